@@ -1,0 +1,127 @@
+// Speed of the line on one core: every profile on 60 s of speech-like stereo audio in 512-sample
+// blocks, at 48 and 96 kHz, with the frame engine's and the codec's shares measured on their own.
+// Run the Release build: build/bench/linebird_bench_artefacts/Release/linebird_bench [seconds]
+
+#include "TestSignals.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Settings
+{
+    int type;
+    double rate;
+};
+
+void applyTypicalSettings(LinebirdProcessor& processor, int type)
+{
+    auto set = [&](const char* id, float value)
+    {
+        auto* param = processor.apvts.getParameter(id);
+        param->setValueNotifyingHost(param->convertTo0to1(value));
+    };
+    set("type", static_cast<float>(type));
+    set("dropouts", 30.0f);
+    set("noise", 40.0f);
+}
+
+double wholeChainSeconds(const Settings& s, const std::vector<float>& voice, int blockSize)
+{
+    LinebirdProcessor processor;
+    applyTypicalSettings(processor, s.type);
+    processor.setRateAndBufferSizeDetails(s.rate, blockSize);
+    processor.prepareToPlay(s.rate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    const auto total = static_cast<int>(voice.size());
+
+    // Touch every buffer once before the clock starts.
+    buffer.clear();
+    processor.processBlock(buffer, midi);
+
+    const auto start = Clock::now();
+    for (int at = 0; at + blockSize <= total; at += blockSize)
+    {
+        buffer.copyFrom(0, 0, voice.data() + at, blockSize);
+        buffer.copyFrom(1, 0, voice.data() + at, blockSize);
+        processor.processBlock(buffer, midi);
+    }
+    return secondsSince(start);
+}
+
+double frameEngineSeconds(const Settings& s, const std::vector<float>& voice)
+{
+    FrameEngine engine;
+    engine.prepare(s.rate > 60000.0 ? 2048 : 1024);
+    engine.setBlock(LinebirdProcessor::profile(s.type), 0.6f, 0.3f, s.rate);
+    juce::Random random(1234);
+    std::atomic<int> status{0};
+    float sink = 0.0f;
+    const auto start = Clock::now();
+    for (auto x : voice)
+        sink += engine.process(x, random, status);
+    const auto elapsed = secondsSince(start);
+    if (!std::isfinite(sink))
+        std::puts("non-finite output");
+    return elapsed;
+}
+
+double codecSeconds(const Settings& s, const std::vector<float>& voice)
+{
+    const auto frameSize = s.rate > 60000.0 ? 2048 : 1024;
+    if (LinebirdProcessor::profile(s.type).codecAmount <= 0.0f)
+        return 0.0;
+    Codec codec;
+    codec.prepare(frameSize);
+    codec.setBlock(LinebirdProcessor::profile(s.type), 0.6f, frameSize, s.rate);
+    juce::dsp::FFT fft(frameSize == 1024 ? 10 : 11);
+    juce::Random random(1234);
+    std::vector<float> work(static_cast<size_t>(2 * frameSize));
+    const auto hop = frameSize / 2;
+    double elapsed = 0.0;
+    for (size_t at = 0; at + static_cast<size_t>(frameSize) <= voice.size(); at += static_cast<size_t>(hop))
+    {
+        std::copy(voice.begin() + static_cast<long>(at), voice.begin() + static_cast<long>(at) + frameSize,
+                  work.begin());
+        std::fill(work.begin() + frameSize, work.end(), 0.0f);
+        fft.performRealOnlyForwardTransform(work.data());
+        const auto start = Clock::now();
+        codec.process(work.data(), false, random);
+        elapsed += secondsSince(start);
+    }
+    return elapsed;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    std::printf("%-13s %6s %10s %10s %12s %12s\n", "profile", "kHz", "ns/frame", "x realtime", "frames ns",
+                "codec ns");
+    for (const auto rate : {48000.0, 96000.0})
+    {
+        const auto voice = testing::speechLike(rate, static_cast<int>(seconds * rate));
+        const auto frames = static_cast<double>(voice.size());
+        for (int type = 0; type < lineprofile::count; ++type)
+        {
+            const Settings s{type, rate};
+            const auto chain = wholeChainSeconds(s, voice, 512);
+            const auto engine = frameEngineSeconds(s, voice);
+            const auto codec = codecSeconds(s, voice);
+            std::printf("%-13s %6.0f %10.1f %10.0f %12.1f %12.1f\n", LinebirdProcessor::profile(type).name,
+                        rate / 1000.0, 1.0e9 * chain / frames, seconds / chain, 1.0e9 * engine / frames,
+                        1.0e9 * codec / frames);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "product/Processor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new LinebirdProcessor();
+}

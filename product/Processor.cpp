@@ -1,0 +1,232 @@
+#include "product/Processor.h"
+
+#include <cmath>
+
+namespace
+{
+// One bad sample from a host or an upstream plug-in would otherwise stay in every filter,
+// envelope and ring of the line until the next prepare.
+float finiteOrSilent(float x) noexcept
+{
+    return std::isfinite(x) ? x : 0.0f;
+}
+} // namespace
+
+LinebirdProcessor::LinebirdProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts(*this, nullptr, "VXLinebird", layout()), params(cacheParameters())
+{
+    // Sized here too, so a host that processes before preparing hears silence, not a crash.
+    frames.prepare(frameSize);
+    echoes.prepare(sampleRate);
+    dry.prepare(frameSize);
+}
+
+LinebirdProcessor::RawParameters LinebirdProcessor::cacheParameters()
+{
+    auto raw = [this](const char* id) { return apvts.getRawParameterValue(id); };
+    return {raw("bypass"),  raw("type"),  raw("quality"),   raw("dropouts"), raw("gate"),  raw("leveler"),
+            raw("speaker"), raw("noise"), raw("noisemode"), raw("mix"),      raw("output")};
+}
+
+juce::AudioProcessorEditor* LinebirdProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+bool LinebirdProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    if (in != out)
+        return false;
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+int LinebirdProcessor::roundedProfileIndex() const noexcept
+{
+    return static_cast<int>(std::lrint(params.type->load()));
+}
+
+void LinebirdProcessor::setupFilters(int index)
+{
+    const auto& p = profile(index);
+    const auto fs = static_cast<float>(sampleRate);
+    band.setup(p, fs);
+    converter.setupFilters(fs);
+    post.setup(p, fs);
+    currentProfile = index;
+}
+
+void LinebirdProcessor::prepareToPlay(double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    frameSize = sampleRate > 60000.0 ? 2048 : 1024;
+
+    frames.prepare(frameSize);
+    dry.prepare(frameSize);
+    band.clear();
+    speaker.clear();
+    converter.clearFilters();
+    post.clear();
+    echoes.prepare(sampleRate);
+
+    currentProfile = -1;
+    setupFilters(roundedProfileIndex());
+
+    leveler.reset();
+    gate.reset();
+    converter.reset();
+    noise.reset();
+    room.reset();
+
+    setLatencySamples(frameSize);
+}
+
+LinebirdProcessor::BlockSettings LinebirdProcessor::takeSnapshot(int index, bool hostBypass) const noexcept
+{
+    const auto& p = profile(index);
+    const auto percent = [](const std::atomic<float>* value) { return value->load() / 100.0f; };
+    const auto spk = std::min(1.0f, p.speakerBase + (1.0f - p.speakerBase) * percent(params.speaker));
+
+    BlockSettings block{};
+    block.index = index;
+    block.profile = &p;
+    block.bypassOn = hostBypass || params.bypass->load() > 0.5f;
+    block.q = percent(params.quality);
+    block.dr = percent(params.dropouts);
+    block.lv = percent(params.leveler);
+    block.g = std::clamp(percent(params.gate) * (p.gateWeight > 0.0f ? 1.0f : 0.35f), 0.0f, 1.0f);
+    block.spk = spk;
+    block.nz = percent(params.noise);
+    block.alwaysNoise = params.noisemode->load() > 0.5f;
+    block.mx = percent(params.mix);
+    block.outGain = juce::Decibels::decibelsToGain(params.output->load());
+    block.hasTransport = false;
+    block.playing = true;
+    return block;
+}
+
+// A host that gives no position counts as playing, so the line stays alive in simple hosts.
+void LinebirdProcessor::followTransport(BlockSettings& block) noexcept
+{
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            block.hasTransport = true;
+            block.playing = position->getIsPlaying();
+            if (block.playing && !wasPlaying)
+                callTime = 0.0;
+        }
+    }
+    wasPlaying = block.playing;
+}
+
+void LinebirdProcessor::prepareStagesForBlock(const BlockSettings& block) noexcept
+{
+    const auto fs = static_cast<float>(sampleRate);
+    speaker.setBlock(block.index, block.spk, fs);
+    leveler.setBlock(block.lv, fs);
+    gate.setBlock(block.g, block.index, fs, sampleRate);
+    noise.setBlock(block.index, block.nz, block.alwaysNoise, block.playing, sampleRate);
+    converter.setBlock(block.index, block.q, fs);
+    frames.setBlock(*block.profile, block.q, block.dr, sampleRate);
+    room.setBlock(block.spk, fs);
+    echoes.setBlock(block.spk);
+}
+
+float LinebirdProcessor::lineSample(float x, const BlockSettings& block, bool& open) noexcept
+{
+    x = noise.addInputNoise(x, random);
+    x = leveler.process(x);
+    const auto gated = gate.process(x);
+    if (gated.startsSquelch)
+        noise.startSquelch();
+    noise.followGate(gated.open);
+    open = gated.open;
+
+    auto y = x * gated.gain;
+    y = noise.addSquelch(y, random);
+    y = noise.addAnalogueNoise(y, gated.open, random);
+    y = band.process(y);
+    y = converter.process(y);
+    y = frames.process(y, random, lineStatus);
+    y = speaker.process(y);
+    if (block.index == lineprofile::speakerphone)
+        y = room.process(y);
+    y = post.process(y);
+    if (block.index == lineprofile::megaphone)
+        y = echoes.process(y);
+    return y * block.outGain;
+}
+
+void LinebirdProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process(buffer, false);
+}
+
+// A host's own bypass works like the bypass control: the line keeps running and the output is
+// the dry input, still delayed by the reported latency so nothing jumps early.
+void LinebirdProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process(buffer, true);
+}
+
+void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto channels = buffer.getNumChannels();
+    const auto samples = buffer.getNumSamples();
+    for (int ch = 2; ch < channels; ++ch)
+        buffer.clear(ch, 0, samples);
+    if (channels == 0 || samples == 0)
+        return;
+
+    const auto index = roundedProfileIndex();
+    if (index != currentProfile)
+        setupFilters(index);
+    auto block = takeSnapshot(index, hostBypass);
+    followTransport(block);
+    prepareStagesForBlock(block);
+
+    auto* left = buffer.getWritePointer(0);
+    auto* right = channels >= 2 ? buffer.getWritePointer(1) : nullptr;
+    const auto wet = block.mx;
+    const auto dryGain = 1.0f - block.mx;
+    float peak = 0.0f;
+    bool anyOpen = false;
+
+    for (int i = 0; i < samples; ++i)
+    {
+        auto l = finiteOrSilent(left[i]);
+        auto r = right != nullptr ? finiteOrSilent(right[i]) : l;
+        bool open = false;
+        const auto y = lineSample(0.5f * (l + r), block, open);
+        dry.process(l, r);
+        peak = std::max(peak, std::abs(y));
+
+        left[i] = block.bypassOn ? l : l * dryGain + y * wet;
+        if (right != nullptr)
+            right[i] = block.bypassOn ? r : r * dryGain + y * wet;
+        anyOpen = anyOpen || open;
+    }
+
+    publishReadOuts(block, peak, anyOpen, samples);
+}
+
+void LinebirdProcessor::publishReadOuts(const BlockSettings& block, float peak, bool anyOpen,
+                                        int samples) noexcept
+{
+    const auto heldDb = peakHold.update(peak);
+    outputLevelDb.store(block.bypassOn ? PeakHold::kFloorDb : heldDb);
+
+    // With a transport the call runs while the host plays; without one, while a voice passes.
+    const auto calling = block.hasTransport ? block.playing : anyOpen;
+    if (!block.bypassOn && calling)
+        callTime += static_cast<double>(samples) / sampleRate;
+    callSeconds.store(callTime);
+}

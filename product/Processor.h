@@ -1,0 +1,117 @@
+#pragma once
+
+#include "product/LineProfile.h"
+#include "product/line/BandFilters.h"
+#include "product/line/Converter.h"
+#include "product/line/DryDelay.h"
+#include "product/line/Echoes.h"
+#include "product/line/FrameEngine.h"
+#include "product/line/Gate.h"
+#include "product/line/Leveler.h"
+#include "product/line/LineNoise.h"
+#include "product/line/PeakHold.h"
+#include "product/line/PostFilters.h"
+#include "product/line/Room.h"
+#include "product/line/Speaker.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+class LinebirdProcessor : public juce::AudioProcessor
+{
+public:
+    LinebirdProcessor();
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+    static const LineProfile& profile(int index);
+
+    const juce::String getName() const override { return "VX Linebird"; }
+
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override { return 0.1; }
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Read by the editor; written only by the audio thread.
+    std::atomic<float> outputLevelDb{PeakHold::kFloorDb};
+    std::atomic<int> lineStatus{0};
+    std::atomic<double> callSeconds{0.0};
+
+private:
+    struct RawParameters
+    {
+        std::atomic<float>*bypass, *type, *quality, *dropouts, *gate, *leveler, *speaker, *noise, *noisemode,
+            *mix, *output;
+    };
+
+    // Everything the chain reads for one block, taken once before the first sample.
+    struct BlockSettings
+    {
+        int index;
+        const LineProfile* profile;
+        bool bypassOn;
+        float q, dr, lv, g, spk, nz;
+        bool alwaysNoise;
+        float mx, outGain;
+        bool hasTransport, playing;
+    };
+
+    RawParameters cacheParameters();
+    void keepValuesMissingFrom(juce::ValueTree& loaded) const;
+    int roundedProfileIndex() const noexcept;
+    void setupFilters(int index);
+    void process(juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept;
+    BlockSettings takeSnapshot(int index, bool hostBypass) const noexcept;
+    void followTransport(BlockSettings& block) noexcept;
+    void prepareStagesForBlock(const BlockSettings& block) noexcept;
+    float lineSample(float x, const BlockSettings& block, bool& open) noexcept;
+    void publishReadOuts(const BlockSettings& block, float peak, bool anyOpen, int samples) noexcept;
+
+    RawParameters params;
+
+    double sampleRate = 48000.0;
+    int currentProfile = -1;
+    int frameSize = 1024;
+
+    juce::Random random{1234};
+
+    Leveler leveler;
+    Gate gate;
+    LineNoise noise;
+    BandFilters band;
+    Converter converter;
+    FrameEngine frames;
+    Speaker speaker;
+    Room room;
+    PostFilters post;
+    Echoes echoes;
+    DryDelay dry;
+
+    PeakHold peakHold;
+    double callTime = 0.0;
+    bool wasPlaying = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LinebirdProcessor)
+};

@@ -1,0 +1,100 @@
+#include "product/line/Codec.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+float magnitude(const float* bin) noexcept
+{
+    return std::sqrt(bin[0] * bin[0] + bin[1] * bin[1]);
+}
+} // namespace
+
+void Codec::prepare(int frameSize)
+{
+    bins = frameSize / 2 + 1;
+    magnitudes.assign(static_cast<size_t>(bins), 0.0f);
+    lastGoodMagnitudes.assign(static_cast<size_t>(bins), 0.0f);
+    sortScratch.assign(static_cast<size_t>(bins), 0.0f);
+}
+
+void Codec::setBlock(const LineProfile& profile, float quality, int frameSize, double sampleRate)
+{
+    codecAmount = profile.codecAmount;
+    q = quality;
+    lo = std::max(
+        1, static_cast<int>(static_cast<float>(profile.lowHz * static_cast<float>(frameSize)) / sampleRate));
+    hi = std::min(
+        frameSize / 2,
+        static_cast<int>(static_cast<float>(profile.highHz * static_cast<float>(frameSize)) / sampleRate) +
+            1);
+    const auto s = std::max(0.0f, codecAmount);
+    const auto keep = std::max(0.03f, std::min(1.0f, (0.05f + 0.45f * q) / (0.4f + 0.6f * s)));
+    keepCount = std::max(4, static_cast<int>(static_cast<float>(hi - lo) * keep));
+}
+
+void Codec::rememberMagnitudes(const float* spectrum) noexcept
+{
+    for (int k = 0; k < bins; ++k)
+        lastGoodMagnitudes[static_cast<size_t>(k)] = magnitude(spectrum + 2 * k);
+}
+
+float Codec::thresholdForKeptBins() noexcept
+{
+    std::copy(magnitudes.begin(), magnitudes.end(), sortScratch.begin());
+    const auto nth = sortScratch.begin() + (bins - keepCount);
+    std::nth_element(sortScratch.begin(), nth, sortScratch.end());
+    return *nth;
+}
+
+float Codec::quantised(float m, float stepDb) const noexcept
+{
+    auto d = 20.0f * std::log10(m + 1.0e-12f);
+    d = std::round(d / stepDb) * stepDb;
+    return std::pow(10.0f, d / 20.0f);
+}
+
+void Codec::process(float* spectrum, bool garbled, juce::Random& random) noexcept
+{
+    const auto s = std::max(garbled ? 0.5f : 0.0f, codecAmount);
+    for (int k = 0; k < bins; ++k)
+        magnitudes[static_cast<size_t>(k)] = magnitude(spectrum + 2 * k);
+
+    // A garbled frame replays the last good envelope whole, so it needs no threshold.
+    const auto threshold = garbled ? 0.0f : thresholdForKeptBins();
+    const auto stepDb = s * (1.5f + 5.0f * (1.0f - q));
+
+    for (int k = 0; k < bins; ++k)
+    {
+        auto* bin = spectrum + 2 * k;
+        const auto current = magnitudes[static_cast<size_t>(k)];
+        auto m = garbled ? lastGoodMagnitudes[static_cast<size_t>(k)] : current;
+        if (!garbled && m < threshold)
+            m = 0.0f;
+        if (stepDb > 0.1f && m > 0.0f)
+            m = quantised(m, stepDb);
+
+        if (garbled)
+        {
+            const auto phi = random.nextFloat() * juce::MathConstants<float>::twoPi;
+            bin[0] = m * std::cos(phi);
+            bin[1] = m * std::sin(phi);
+        }
+        else if (current > 0.0f)
+        {
+            // m·cos(atan2(im, re)) is m·re/|bin|: the phase is kept without any trigonometry.
+            const auto scale = m / current;
+            bin[0] *= scale;
+            bin[1] *= scale;
+        }
+        else
+        {
+            bin[0] = m;
+            bin[1] = 0.0f;
+        }
+    }
+
+    if (!garbled)
+        std::copy(magnitudes.begin(), magnitudes.end(), lastGoodMagnitudes.begin());
+}

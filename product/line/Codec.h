@@ -1,0 +1,36 @@
+#pragma once
+
+#include "product/LineProfile.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+// A low-bit-rate voice codec in the spectrum: only the strongest bins of the band survive, and
+// their levels are quantised in decibel steps. A garbled frame replays the envelope of the last
+// good frame with random phases: the frozen, robotic sound of a failing call.
+class Codec
+{
+public:
+    void prepare(int frameSize);
+    void setBlock(const LineProfile& profile, float q, int frameSize, double sampleRate);
+
+    // spectrum: (re, im) pairs for bins 0..N/2, modified in place.
+    void process(float* spectrum, bool garbled, juce::Random& random) noexcept;
+
+    // Magnitudes of an untouched frame, so a later garbled frame can replay them.
+    void rememberMagnitudes(const float* spectrum) noexcept;
+
+    int keptBins() const noexcept { return keepCount; }
+    int bandLow() const noexcept { return lo; }
+    int bandHigh() const noexcept { return hi; }
+
+private:
+    float thresholdForKeptBins() noexcept;
+    float quantised(float magnitude, float stepDb) const noexcept;
+
+    std::vector<float> magnitudes, lastGoodMagnitudes, sortScratch;
+    int bins = 0;
+    int lo = 1, hi = 1, keepCount = 4;
+    float codecAmount = 0.0f, q = 0.0f;
+};

@@ -1,0 +1,31 @@
+#include "product/line/Converter.h"
+
+#include "product/LineProfile.h"
+
+#include <cmath>
+
+void Converter::setBlock(int profileIndex, float q, float fs)
+{
+    bits = 0;
+    step = 1.0f;
+    if (profileIndex == lineprofile::vintage)
+    {
+        step = 8000.0f / fs;
+        bits = 8 - static_cast<int>(std::round(2.0f * (1.0f - q)));
+        levels = static_cast<float>(1 << (bits - 1));
+    }
+    else if (profileIndex == lineprofile::walkie)
+    {
+        step = 11025.0f / fs;
+    }
+}
+
+float Converter::companded(float y) const noexcept
+{
+    constexpr float kLn256 = 5.545177444479562f;
+    const auto a = std::min(1.0f, std::abs(y));
+    auto c = std::log(1.0f + 255.0f * a) / kLn256;
+    c = std::round(c * levels) / levels;
+    const auto m = (std::exp(c * kLn256) - 1.0f) / 255.0f;
+    return y < 0.0f ? -m : m;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "product/line/Biquad.h"
+
+// A low-rate converter: anti-alias low-pass at 3600 Hz, sample-and-hold at the line's own rate
+// (no interpolation, so the images ring on), and on the old landline μ-law companding to
+// 6, 7 or 8 bits.
+class Converter
+{
+public:
+    void reset()
+    {
+        held = 0.0f;
+        phase = 0.0f;
+    }
+
+    void setupFilters(float fs) { antiAlias.setLowPass(fs, 3600.0f); }
+    void clearFilters() { antiAlias.clear(); }
+
+    void setBlock(int profileIndex, float q, float fs);
+
+    bool isActive() const noexcept { return step < 1.0f; }
+    int muLawBits() const noexcept { return bits; }
+
+    float process(float y) noexcept
+    {
+        if (!isActive())
+            return y;
+        y = antiAlias.process(y);
+        phase += step;
+        if (phase >= 1.0f)
+        {
+            phase -= 1.0f;
+            held = y;
+        }
+        return bits > 0 ? companded(held) : held;
+    }
+
+private:
+    float companded(float y) const noexcept;
+
+    FourthOrder antiAlias;
+    float held = 0.0f, phase = 0.0f;
+    float step = 1.0f;
+    int bits = 0;
+    float levels = 0.0f;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "product/LineProfile.h"
+
+#include <juce_core/juce_core.h>
+
+// Runs of lost frames. A new event can only start once the previous one has ended, and a
+// running event always plays to its end, even after the dropouts control goes to zero.
+class Dropouts
+{
+public:
+    enum Status
+    {
+        normal = 0,
+        silenced = 1,
+        garbled = 2
+    };
+
+    void reset()
+    {
+        hopsLeft = 0;
+        kind = normal;
+    }
+
+    Status nextFrame(const LineProfile& profile, float dr, float q, juce::Random& random) noexcept
+    {
+        if (dr > 0.0f && hopsLeft <= 0)
+        {
+            const auto chance = profile.dropoutWeight * dr * dr * (0.06f + 0.06f * (1.0f - q));
+            if (!(chance > random.nextFloat()))
+                return normal;
+            startEvent(profile, random);
+        }
+        else if (hopsLeft <= 0)
+        {
+            return normal;
+        }
+        --hopsLeft;
+        return kind;
+    }
+
+    int framesLeft() const noexcept { return hopsLeft; }
+
+private:
+    void startEvent(const LineProfile& profile, juce::Random& random) noexcept
+    {
+        if (profile.codecAmount > 0.0f && random.nextFloat() < 0.55f)
+        {
+            kind = garbled;
+            hopsLeft = 3 + random.nextInt(5);
+        }
+        else
+        {
+            kind = silenced;
+            hopsLeft = 2 + random.nextInt(6);
+        }
+    }
+
+    int hopsLeft = 0;
+    Status kind = normal;
+};

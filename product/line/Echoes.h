@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+// The megaphone's two slap-back echoes off distant walls, at 140 and 230 ms, without feedback.
+class Echoes
+{
+public:
+    void prepare(double sampleRate)
+    {
+        ring.assign(static_cast<size_t>(static_cast<int>(0.25 * sampleRate) + 8), 0.0f);
+        position = 0;
+        firstDelay = static_cast<int>(0.14 * sampleRate);
+        secondDelay = static_cast<int>(0.23 * sampleRate);
+    }
+
+    void setBlock(float spk) noexcept
+    {
+        firstGain = 0.1f + 0.12f * spk;
+        secondGain = 0.05f + 0.08f * spk;
+    }
+
+    float process(float y) noexcept
+    {
+        const auto length = static_cast<int>(ring.size());
+        const auto e1 = ring[static_cast<size_t>((position - firstDelay + length) % length)];
+        const auto e2 = ring[static_cast<size_t>((position - secondDelay + length) % length)];
+        ring[static_cast<size_t>(position)] = y;
+        position = (position + 1) % length;
+        return 0.8f * y + firstGain * e1 + secondGain * e2;
+    }
+
+private:
+    std::vector<float> ring;
+    int position = 0, firstDelay = 0, secondDelay = 0;
+    float firstGain = 0.0f, secondGain = 0.0f;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "product/line/Codec.h"
+#include "product/line/Dropouts.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// Short-time Fourier frames with 50 % overlap and a square-root Hann window on both sides, so an
+// untouched frame gives its input back exactly. Every frame decides its dropout fate; codec
+// lines, and every garbled frame, go through the codec. Output lags input by N - 1 samples.
+class FrameEngine
+{
+public:
+    void prepare(int frameSize);
+    void setBlock(const LineProfile& profile, float q, float dr, double sampleRate);
+
+    float process(float y, juce::Random& random, std::atomic<int>& lineStatus) noexcept
+    {
+        inputRing[static_cast<size_t>(inputPosition)] = y;
+        inputPosition = (inputPosition + 1) % frameSize;
+        if (++samplesSinceFrame >= hop)
+        {
+            samplesSinceFrame = 0;
+            processFrame(random, lineStatus);
+        }
+        auto& slot = accumulator[static_cast<size_t>(readPosition)];
+        const auto out = slot;
+        slot = 0.0f;
+        readPosition = (readPosition + 1) % (2 * frameSize);
+        return out;
+    }
+
+    const Codec& codec() const noexcept { return lineCodec; }
+
+private:
+    void processFrame(juce::Random& random, std::atomic<int>& lineStatus) noexcept;
+    void loadWindowedFrame() noexcept;
+    void overlapAdd() noexcept;
+
+    int frameSize = 1024, hop = 512;
+    std::unique_ptr<juce::dsp::FFT> fft;
+    std::vector<float> window, inputRing, work, accumulator;
+    int inputPosition = 0, samplesSinceFrame = 0, readPosition = 0;
+
+    Dropouts dropouts;
+    Codec lineCodec;
+    const LineProfile* profile = nullptr;
+    float q = 0.0f, dr = 0.0f;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "product/line/Biquad.h"
+
+// The far end's small loudspeaker: one or two resonance peaks, then a soft saturation that is
+// normalised so a half-scale input comes out at half scale whatever the drive.
+class Speaker
+{
+public:
+    struct Voicing
+    {
+        float peakAHz, peakAQ, peakAGainDb;
+        float peakBHz, peakBQ, peakBGainDb;
+        float drive;
+    };
+
+    static Voicing voicing(int profileIndex, float spk) noexcept;
+
+    void clear()
+    {
+        resonanceA.clear();
+        resonanceB.clear();
+    }
+
+    void setBlock(int profileIndex, float spk, float fs);
+
+    float process(float y) noexcept
+    {
+        y = resonanceB.process(resonanceA.process(y));
+        return std::tanh(drive * y) * outputScale;
+    }
+
+private:
+    Biquad resonanceA, resonanceB;
+    float drive = 1.0f, outputScale = 1.0f;
+};

@@ -1,0 +1,63 @@
+// Every noise and dropout of the line comes from one generator seeded 1234, in a fixed order per
+// sample and per frame. The order is part of the sound, so a few output samples of lines that use
+// every kind of draw are pinned here: reordering two draws changes them. The values were taken
+// from this build after the stage tests above had measured each stage's own behaviour; set
+// LINEBIRD_PRINT_PINS=1 to print the current values when the sound changes on purpose.
+
+#include "TestSignals.h"
+
+#include <catch2/catch.hpp>
+
+#include <cstdio>
+
+namespace
+{
+struct Pin
+{
+    const char* line;
+    int type;
+    std::array<float, 6> samples;
+};
+
+constexpr int kPinnedAt[] = {3000, 7001, 15002, 30003, 47004, 95005};
+
+std::vector<float> render(int type)
+{
+    testing::Host host;
+    host.set("type", static_cast<float>(type));
+    host.set("noise", 100.0f);
+    host.set("noisemode", 1.0f);
+    host.set("dropouts", 100.0f);
+    host.set("gate", 60.0f);
+    host.prepare();
+    return host.run(testing::speechLike(48000.0, 96000), 500);
+}
+} // namespace
+
+TEST_CASE("the draws of the line come in their fixed order")
+{
+    const Pin pins[] = {
+        {"VINTAGE: hiss, crackle, silences",
+         0,
+         {-0.0760355443f, 0.270221621f, -0.0666043907f, -0.0592509806f, 0.0f, 0.00568366377f}},
+        {"MOBILE: input noise, garbled phases",
+         1,
+         {0.00687822979f, 0.0f, 0.00543393195f, -0.283718407f, 0.0187794175f, 0.0305635799f}},
+        {"WALKIE: squelch and hiss", 4, {0.203258216f, 0.252199143f, 0.284041375f, 0.0f, 0.024421189f, 0.0f}},
+    };
+    const bool print = std::getenv("LINEBIRD_PRINT_PINS") != nullptr;
+    for (const auto& pin : pins)
+    {
+        INFO(pin.line);
+        const auto out = render(pin.type);
+        if (print)
+        {
+            std::printf("%s:", pin.line);
+            for (auto at : kPinnedAt)
+                std::printf(" %.9gf,", static_cast<double>(out[static_cast<size_t>(at)]));
+            std::printf("\n");
+        }
+        for (size_t i = 0; i < pin.samples.size(); ++i)
+            CHECK(out[static_cast<size_t>(kPinnedAt[i])] == Approx(pin.samples[i]).margin(1.0e-6));
+    }
+}

@@ -1,0 +1,73 @@
+#include "TestSignals.h"
+
+#include <catch2/catch.hpp>
+
+TEST_CASE("the output level holds its peak and falls 1.5 dB per block")
+{
+    testing::Host host;
+    testing::makeLineClean(host);
+    host.set("type", 5.0f);
+    host.prepare();
+    std::vector<float> levels;
+    host.beforeBlock = [&](int) { levels.push_back(host.processor->outputLevelDb.load()); };
+    auto input = testing::sine(1000.0, 48000.0, 24000, 0.5f);
+    input.resize(48000 * 2, 0.0f);
+    host.run(input, 512);
+    levels.push_back(host.processor->outputLevelDb.load());
+
+    const auto loudest = *std::max_element(levels.begin(), levels.end());
+    CHECK(loudest > -20.0f);
+    CHECK(loudest < 0.0f);
+    // Once the line's tail has died away, the held level steps down exactly 1.5 dB per block.
+    const auto tail = static_cast<size_t>((24000 + 4096) / 512);
+    for (size_t b = tail; b + 1 < levels.size() && levels[b + 1] > -100.0f; ++b)
+        CHECK(levels[b + 1] - levels[b] == Approx(-1.5f).margin(1.0e-4));
+    CHECK(levels.back() == -100.0f);
+}
+
+TEST_CASE("bypass shows -100 dB while the peak hold keeps following the line")
+{
+    testing::Host host;
+    host.set("bypass", 1.0f);
+    host.set("gate", 0.0f);
+    host.prepare();
+    const auto tone = testing::sine(1000.0, 48000.0, 24000, 0.5f);
+    host.run(tone);
+    CHECK(host.processor->outputLevelDb.load() == -100.0f);
+    host.set("bypass", 0.0f);
+    host.run(std::vector<float>(512, 0.0f));
+    CHECK(host.processor->outputLevelDb.load() > -30.0f);
+}
+
+TEST_CASE("the call time counts transport play time, or voice time without a transport")
+{
+    const auto blockSeconds = 512.0 / 48000.0;
+    SECTION("without a transport it runs only while a voice passes the gate")
+    {
+        testing::Host host;
+        host.prepare();
+        host.run(std::vector<float>(48000, 0.0f));
+        CHECK(host.processor->callSeconds.load() == 0.0);
+        host.run(testing::sine(300.0, 48000.0, 512 * 20, 0.3f));
+        CHECK(host.processor->callSeconds.load() == Approx(20 * blockSeconds));
+        host.set("bypass", 1.0f);
+        host.run(testing::sine(300.0, 48000.0, 512 * 20, 0.3f));
+        CHECK(host.processor->callSeconds.load() == Approx(20 * blockSeconds));
+    }
+    SECTION("with a transport it counts play time, restarts on play and freezes on stop")
+    {
+        testing::Host host;
+        testing::Transport transport;
+        host.processor->setPlayHead(&transport);
+        host.prepare();
+        const std::vector<float> silence(512 * 10, 0.0f);
+        host.run(silence);
+        CHECK(host.processor->callSeconds.load() == Approx(10 * blockSeconds));
+        transport.playing = false;
+        host.run(silence);
+        CHECK(host.processor->callSeconds.load() == Approx(10 * blockSeconds));
+        transport.playing = true;
+        host.run(std::vector<float>(512 * 3, 0.0f));
+        CHECK(host.processor->callSeconds.load() == Approx(3 * blockSeconds));
+    }
+}

@@ -1,0 +1,148 @@
+#include "TestSignals.h"
+
+#include <catch2/catch.hpp>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+
+double peakGainDb(float fs, float frequency, float q, float gainDb, double probe)
+{
+    Biquad section;
+    section.setPeak(fs, frequency, q, gainDb);
+    auto tone = testing::sine(probe, fs, static_cast<int>(fs), 0.1f);
+    const auto inDb = testing::rmsDb(tone, tone.size() / 2);
+    for (auto& s : tone)
+        s = section.process(s);
+    return testing::rmsDb(tone, static_cast<int>(tone.size() / 2)) - inDb;
+}
+
+std::vector<float> impulseResponse(std::function<float(float)> stage, int length)
+{
+    std::vector<float> out(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i)
+        out[static_cast<size_t>(i)] = stage(i == 0 ? 1.0f : 0.0f);
+    return out;
+}
+
+std::vector<std::pair<int, float>> spikes(const std::vector<float>& response)
+{
+    std::vector<std::pair<int, float>> found;
+    for (size_t i = 0; i < response.size(); ++i)
+        if (response[i] != 0.0f)
+            found.emplace_back(static_cast<int>(i), response[i]);
+    return found;
+}
+} // namespace
+
+TEST_CASE("the loudspeaker's resonances and drive follow the profile and the speaker amount")
+{
+    struct Case
+    {
+        int type;
+        float spk;
+        float peakAHz, peakAGainDb, peakBGainDb, drive;
+    };
+    const Case cases[] = {
+        {0, 0.2f, 1700.0f, 2.0f, 0.0f, 1.28f},
+        {6, 1.0f, 1200.0f, 12.0f, 9.0f, 22.0f},
+        {4, 1.0f, 1700.0f, 10.0f, 0.0f, 14.0f},
+        {1, 0.25f, 1700.0f, 2.5f, 0.0f, 1.4375f},
+    };
+    for (const auto& c : cases)
+    {
+        INFO("type " << c.type << ", spk " << c.spk);
+        const auto v = Speaker::voicing(c.type, c.spk);
+        CHECK(v.peakAHz == c.peakAHz);
+        CHECK(v.peakAGainDb == Approx(c.peakAGainDb));
+        CHECK(v.peakBHz == 2800.0f);
+        CHECK(v.peakBGainDb == Approx(c.peakBGainDb));
+        CHECK(v.drive == Approx(c.drive));
+
+        // The sections really peak by that much at their centres.
+        CHECK(peakGainDb(48000.0f, v.peakAHz, v.peakAQ, v.peakAGainDb, v.peakAHz) ==
+              Approx(c.peakAGainDb).margin(0.05));
+        CHECK(peakGainDb(48000.0f, v.peakBHz, v.peakBQ, v.peakBGainDb, v.peakBHz) ==
+              Approx(c.peakBGainDb).margin(0.05));
+
+        // The saturation is normalised at half scale and bounded by 0.5 / tanh(D / 2).
+        Speaker speaker;
+        speaker.setBlock(c.type, c.spk, 48000.0f);
+        float half = 0.0f, loud = 0.0f;
+        for (int i = 0; i < 48000; ++i)
+            half = speaker.process(0.5f);
+        for (int i = 0; i < 48000; ++i)
+            loud = speaker.process(20.0f);
+        CHECK(half == Approx(0.5f).epsilon(1.0e-4));
+        CHECK(loud == Approx(0.5f / std::tanh(0.5f * c.drive)).epsilon(1.0e-4));
+    }
+}
+
+TEST_CASE("a full-scale megaphone line stays bounded")
+{
+    testing::Host host;
+    host.set("type", 6.0f);
+    host.set("speaker", 100.0f);
+    host.set("gate", 0.0f);
+    host.prepare();
+    auto input = testing::whiteNoise(96000, 1.0f);
+    const auto out = host.run(input);
+    const auto bound = 0.5f / std::tanh(0.5f * 22.0f);
+    float peak = 0.0f;
+    for (auto s : out)
+        peak = std::max(peak, std::abs(s));
+    CHECK(std::isfinite(peak));
+    // Post filters can overshoot the saturated wave a little; echoes add 0.35 of it at most.
+    CHECK(peak < 2.5f * bound * (0.8f + 0.22f + 0.13f));
+}
+
+TEST_CASE("speakerphone reflections at 7, 13, 19 and 29 ms wrap in a 2048-sample ring")
+{
+    struct Case
+    {
+        double rate;
+        std::vector<int> offsets;
+    };
+    // At 96 kHz the 29 ms tap (2784) wraps to 736; at 192 kHz the last three all wrap.
+    const Case cases[] = {{48000.0, {0, 336, 624, 912, 1392}},
+                          {96000.0, {0, 672, 736, 1248, 1824}},
+                          {192000.0, {0, 448, 1344, 1472, 1600}}};
+    for (const auto& c : cases)
+    {
+        INFO(c.rate);
+        Room room;
+        room.reset();
+        room.setBlock(1.0f, static_cast<float>(c.rate));
+        const auto found = spikes(impulseResponse([&](float x) { return room.process(x); }, 4096));
+        std::vector<int> offsets;
+        for (const auto& [at, value] : found)
+            offsets.push_back(at);
+        CHECK(offsets == c.offsets);
+    }
+    Room room;
+    room.reset();
+    room.setBlock(0.5f, 48000.0f);
+    const auto found = spikes(impulseResponse([&](float x) { return room.process(x); }, 2048));
+    REQUIRE(found.size() == 5);
+    CHECK(found[1].second == Approx(0.5f * 0.35f));
+    CHECK(found[4].second == Approx(0.5f * 0.12f));
+}
+
+TEST_CASE("megaphone echoes at 140 and 230 ms under a direct sound of 0.8")
+{
+    for (const auto rate : {48000.0, 44100.0})
+    {
+        INFO(rate);
+        Echoes echoes;
+        echoes.prepare(rate);
+        echoes.setBlock(1.0f);
+        const auto found =
+            spikes(impulseResponse([&](float x) { return echoes.process(x); }, static_cast<int>(rate)));
+        REQUIRE(found.size() == 3);
+        CHECK(found[0] == std::pair{0, 0.8f});
+        CHECK(found[1].first == static_cast<int>(0.14 * rate));
+        CHECK(found[1].second == Approx(0.22f));
+        CHECK(found[2].first == static_cast<int>(0.23 * rate));
+        CHECK(found[2].second == Approx(0.13f));
+    }
+}

@@ -1,0 +1,170 @@
+#include "TestSignals.h"
+
+#include <catch2/catch.hpp>
+
+namespace
+{
+juce::MemoryBlock blobFromXml(const juce::String& xml)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xml), blob);
+    return blob;
+}
+
+juce::MemoryBlock rawBlob(juce::uint32 magic, juce::int32 length, const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(static_cast<int>(magic));
+    out.writeInt(length);
+    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+float value(LinebirdProcessor& p, const char* id)
+{
+    return p.apvts.getRawParameterValue(id)->load();
+}
+
+// Every parameter moved off its default, so a load that leaves values alone is visible.
+void moveEverything(testing::Host& host)
+{
+    host.set("type", 4.0f);
+    host.set("quality", 11.0f);
+    host.set("gate", 77.0f);
+    host.set("output", -5.0f);
+}
+
+void load(LinebirdProcessor& p, const juce::MemoryBlock& blob)
+{
+    p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+}
+} // namespace
+
+TEST_CASE("a saved state restores into another instance")
+{
+    testing::Host a, b;
+    moveEverything(a);
+    a.set("noisemode", 1.0f);
+    juce::MemoryBlock blob;
+    a.processor->getStateInformation(blob);
+
+    CHECK(static_cast<const juce::uint8*>(blob.getData())[0] == 'V');
+    CHECK(juce::ByteOrder::littleEndianInt(blob.getData()) == 0x21324356u);
+    CHECK(juce::ByteOrder::littleEndianInt(static_cast<const char*>(blob.getData()) + 4) ==
+          blob.getSize() - 9);
+
+    load(*b.processor, blob);
+    for (auto* id : {"bypass", "type", "quality", "dropouts", "gate", "leveler", "speaker", "noise",
+                     "noisemode", "mix", "output"})
+    {
+        INFO(id);
+        CHECK(value(*b.processor, id) == value(*a.processor, id));
+    }
+}
+
+TEST_CASE("a fresh state loads as the defaults and is written in id order")
+{
+    LinebirdProcessor a, b;
+    juce::MemoryBlock blob;
+    a.getStateInformation(blob);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+    REQUIRE(xml != nullptr);
+    CHECK(xml->getTagName() == "VXLinebird");
+    juce::StringArray ids;
+    for (auto* child : xml->getChildIterator())
+        ids.add(child->getStringAttribute("id"));
+    CHECK(ids.joinIntoString(",") ==
+          "bypass,dropouts,gate,leveler,mix,noise,noisemode,output,quality,speaker,type");
+    load(b, blob);
+    CHECK(value(b, "type") == 1.0f);
+    CHECK(value(b, "gate") == 40.0f);
+}
+
+TEST_CASE("a partial state sets what it names and leaves the rest")
+{
+    struct Case
+    {
+        const char* what;
+        const char* xml;
+        const char* id;
+        float expected;
+    };
+    const Case cases[] = {
+        {"only output", R"(<VXLinebird><PARAM id="output" value="6"/></VXLinebird>)", "output", 6.0f},
+        {"lower-case root", R"(<vxlinebird><PARAM id="output" value="6"/></vxlinebird>)", "output", 6.0f},
+        {"no value reads as the default", R"(<VXLinebird><PARAM id="gate"/></VXLinebird>)", "gate", 40.0f},
+        {"not a number reads as 0", R"(<VXLinebird><PARAM id="quality" value="loud"/></VXLinebird>)",
+         "quality", 0.0f},
+        {"out of range is limited", R"(<VXLinebird><PARAM id="quality" value="250"/></VXLinebird>)",
+         "quality", 100.0f},
+        {"off the grid snaps", R"(<VXLinebird><PARAM id="output" value="3.14"/></VXLinebird>)", "output",
+         3.1f},
+    };
+    for (const auto& c : cases)
+    {
+        INFO(c.what);
+        testing::Host host;
+        moveEverything(host);
+        load(*host.processor, blobFromXml(c.xml));
+        CHECK(value(*host.processor, c.id) == Approx(c.expected));
+        CHECK(value(*host.processor, "type") == 4.0f);
+        if (juce::String(c.id) != "quality")
+            CHECK(value(*host.processor, "quality") == 11.0f);
+    }
+}
+
+TEST_CASE("malformed states change nothing")
+{
+    const juce::String good = R"(<VXLinebird><PARAM id="type" value="0"/></VXLinebird>)";
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    };
+    const Case cases[] = {
+        {"eight bytes", juce::MemoryBlock(rawBlob(0x21324356u, good.getNumBytesAsUTF8(), good).getData(), 8)},
+        {"wrong magic", rawBlob(0x12345678u, good.getNumBytesAsUTF8(), good)},
+        {"zero length", rawBlob(0x21324356u, 0, good)},
+        {"negative length", rawBlob(0x21324356u, -5, good)},
+        {"not xml", rawBlob(0x21324356u, 11, "hello world")},
+        {"another root", blobFromXml(R"(<Other><PARAM id="type" value="0"/></Other>)")},
+        {"empty", {}},
+    };
+    for (const auto& c : cases)
+    {
+        INFO(c.what);
+        testing::Host host;
+        moveEverything(host);
+        load(*host.processor, c.blob);
+        CHECK(value(*host.processor, "type") == 4.0f);
+        CHECK(value(*host.processor, "output") == -5.0f);
+    }
+}
+
+TEST_CASE("a length beyond the data is cut to the data")
+{
+    const juce::String xml = R"(<VXLinebird><PARAM id="type" value="6"/></VXLinebird>)";
+    auto blob = rawBlob(0x21324356u, 100000, xml);
+    testing::Host host;
+    load(*host.processor, blob);
+    CHECK(value(*host.processor, "type") == 6.0f);
+}
+
+TEST_CASE("unknown entries are carried through a load and the next save")
+{
+    testing::Host host;
+    load(*host.processor,
+         blobFromXml(
+             R"(<VXLinebird><PARAM id="future" value="12"/><PARAM id="mix" value="50"/></VXLinebird>)"));
+    CHECK(value(*host.processor, "mix") == 50.0f);
+
+    juce::MemoryBlock saved;
+    host.processor->getStateInformation(saved);
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    const auto* future = xml->getChildByAttribute("id", "future");
+    REQUIRE(future != nullptr);
+    CHECK(future->getStringAttribute("value") == "12");
+    CHECK(xml->getNumChildElements() == 12);
+}

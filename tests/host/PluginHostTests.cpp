@@ -1,0 +1,213 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <catch2/catch.hpp>
+
+namespace
+{
+struct Format
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioPluginInstance>(double, int)> load;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> instantiate(juce::AudioPluginFormat& format,
+                                                       const juce::String& identifier, double rate, int block)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, identifier);
+    REQUIRE(found.size() == 1);
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(*found[0], rate, block, error);
+    INFO(error);
+    REQUIRE(instance != nullptr);
+    return instance;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadVst3(double rate, int block)
+{
+    static juce::VST3PluginFormat format;
+    return instantiate(format, LINEBIRD_VST3_BUNDLE, rate, block);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadLv2(double rate, int block)
+{
+    static juce::LV2PluginFormat format;
+    static const bool searched = []
+    {
+        const juce::File bundle(LINEBIRD_LV2_BUNDLE);
+        format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()),
+                                     true, false);
+        return true;
+    }();
+    juce::ignoreUnused(searched);
+    return instantiate(format, LINEBIRD_LV2_URI, rate, block);
+}
+
+const Format kFormats[] = {{"VST3", loadVst3}, {"LV2", loadLv2}};
+
+struct ExpectedParameter
+{
+    const char* name;
+    float normalisedDefault;
+    const char* defaultText;
+};
+
+const ExpectedParameter kParameters[] = {
+    {"Bypass", 0.0f, "Active"},
+    {"Type", 1.0f / 6.0f, "Mobile"},
+    {"Quality", 0.6f, "60"},
+    {"Dropouts", 0.0f, "0"},
+    {"Gate", 0.4f, "40"},
+    {"Leveler", 0.5f, "50"},
+    {"Speaker", 0.3f, "30"},
+    {"Noise", 0.2f, "20"},
+    {"Noise Mode", 0.0f, "With Signal"},
+    {"Mix", 1.0f, "100"},
+    {"Output", 24.0f / 36.0f, "0"},
+};
+
+// JUCE's LV2 host puts the lv2:enabled port first, also named "Bypass"; ours come after it.
+juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    const auto& params = plugin.getParameters();
+    const auto first = plugin.getPluginDescription().pluginFormatName == "LV2" ? 1 : 0;
+    for (int i = first; i < params.size(); ++i)
+        if (params[i]->getName(64) == name)
+            return params[i];
+    return nullptr;
+}
+
+// Runs one block and the message loop, which is how hosts hear of latency and parameter changes.
+void runOneBlock(juce::AudioPluginInstance& plugin, double rate)
+{
+    plugin.prepareToPlay(rate, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock(buffer, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+}
+} // namespace
+
+TEST_CASE("the built plug-ins load with their name and eleven parameters")
+{
+    for (const auto& format : kFormats)
+    {
+        INFO(format.name);
+        auto plugin = format.load(48000.0, 512);
+        CHECK(plugin->getName() == "VX Linebird");
+        // The VST3 lists them in our order, with JUCE's host bypass after them; JUCE's LV2 host
+        // sorts them by URI and adds the lv2:enabled port, so there they are found by name.
+        const bool inOrder = juce::String(format.name) == "VST3";
+        const auto& params = plugin->getParameters();
+        for (int i = 0; i < 11; ++i)
+        {
+            const auto& expected = kParameters[i];
+            INFO("parameter " << i << " " << expected.name);
+            auto* param = inOrder ? params[i] : parameterNamed(*plugin, expected.name);
+            REQUIRE(param != nullptr);
+            CHECK(param->getName(64) == expected.name);
+            CHECK(param->getDefaultValue() == Approx(expected.normalisedDefault).margin(1.0e-4));
+            CHECK(param->getValue() == Approx(expected.normalisedDefault).margin(1.0e-4));
+            CHECK(param->getText(param->getValue(), 64).startsWith(expected.defaultText));
+        }
+    }
+}
+
+TEST_CASE("the VST3 reports unit labels and choice steps")
+{
+    auto plugin = loadVst3(48000.0, 512);
+    const auto& params = plugin->getParameters();
+    CHECK(params[2]->getLabel() == "%");
+    CHECK(params[10]->getLabel() == "dB");
+    CHECK(params[0]->getLabel().isEmpty());
+    CHECK(params[1]->getNumSteps() == 7);
+}
+
+TEST_CASE("the hosted plug-ins report one frame of latency")
+{
+    for (const auto& format : kFormats)
+    {
+        for (const auto& [rate, latency] : {std::pair{48000.0, 1024}, std::pair{96000.0, 2048}})
+        {
+            INFO(format.name << " at " << rate);
+            auto plugin = format.load(rate, 512);
+            runOneBlock(*plugin, rate);
+            CHECK(plugin->getLatencySamples() == latency);
+            plugin->releaseResources();
+        }
+    }
+}
+
+TEST_CASE("the hosted VST3 accepts mono and stereo and refuses mixed layouts")
+{
+    using Set = juce::AudioChannelSet;
+    auto plugin = loadVst3(48000.0, 512);
+    CHECK(plugin->checkBusesLayoutSupported({{Set::mono()}, {Set::mono()}}));
+    CHECK(plugin->checkBusesLayoutSupported({{Set::stereo()}, {Set::stereo()}}));
+    CHECK_FALSE(plugin->checkBusesLayoutSupported({{Set::mono()}, {Set::stereo()}}));
+    CHECK_FALSE(plugin->checkBusesLayoutSupported({{Set::stereo()}, {Set::mono()}}));
+}
+
+TEST_CASE("state saved by one hosted instance restores into another")
+{
+    for (const auto& format : kFormats)
+    {
+        INFO(format.name);
+        auto a = format.load(48000.0, 512);
+        auto b = format.load(48000.0, 512);
+        parameterNamed(*a, "Type")->setValueNotifyingHost(4.0f / 6.0f);
+        parameterNamed(*a, "Output")->setValueNotifyingHost(0.25f);
+        parameterNamed(*a, "Noise Mode")->setValueNotifyingHost(1.0f);
+        // An LV2 plug-in hears of host-side changes in its next run, as in any host.
+        runOneBlock(*a, 48000.0);
+        juce::MemoryBlock state;
+        a->getStateInformation(state);
+        REQUIRE(state.getSize() > 0);
+        b->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        runOneBlock(*b, 48000.0);
+        CHECK(parameterNamed(*b, "Type")->getValue() == Approx(4.0f / 6.0f).margin(1.0e-4));
+        CHECK(parameterNamed(*b, "Output")->getValue() == Approx(0.25f).margin(2.0e-3));
+        CHECK(parameterNamed(*b, "Noise Mode")->getValue() == Approx(1.0f));
+        CHECK(parameterNamed(*b, "Quality")->getValue() == Approx(0.6f).margin(1.0e-4));
+    }
+}
+
+TEST_CASE("hosted audio at odd block sizes comes out finite and alive")
+{
+    for (const auto& format : kFormats)
+    {
+        for (const auto blockSize : {1, 7, 64, 511, 1000})
+        {
+            INFO(format.name << ", blocks of " << blockSize);
+            auto plugin = format.load(48000.0, blockSize);
+            plugin->setPlayConfigDetails(2, 2, 48000.0, blockSize);
+            plugin->prepareToPlay(48000.0, blockSize);
+
+            juce::Random random(3);
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            double energy = 0.0;
+            bool finite = true;
+            for (int done = 0; done < 24000; done += blockSize)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample(ch, i,
+                                         0.3f * std::sin(0.13f * static_cast<float>(done + i)) +
+                                             0.05f * (random.nextFloat() - 0.5f));
+                plugin->processBlock(buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto s = buffer.getSample(ch, i);
+                        finite = finite && std::isfinite(s);
+                        energy += static_cast<double>(s) * s;
+                    }
+            }
+            CHECK(finite);
+            CHECK(energy > 1.0);
+            plugin->releaseResources();
+        }
+    }
+}

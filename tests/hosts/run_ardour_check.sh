@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Hosts the built VST3 and LV2 in headless Ardour 7 (dummy audio backend) and
+# checks output gain and bypass by the track meter; see ardour_check.lua.
+#
+# usage: run_ardour_check.sh [BUILD_DIR]     (default: <repo>/build)
+# exit status 0 when every check passes.
+set -euo pipefail
+
+# shellcheck source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+ARDOUR_LIB_DIR="${ARDOUR_LIB_DIR:-/usr/lib/ardour7}"
+need_tool ardour7-lua ardour
+[[ -x "$ARDOUR_LIB_DIR/ardour-vst3-scanner" ]] || fail "$ARDOUR_LIB_DIR/ardour-vst3-scanner not found (Debian package: ardour)"
+
+vst3="$(need_bundle VST3 vst3)"
+lv2="$(need_bundle LV2 lv2)"
+
+# Ardour looks for VST3s in ~/.vst3 (and VST3_PATH) and for LV2s in LV2_PATH.
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+ln -s "$vst3" "$HOME/.vst3/"
+ln -s "$lv2" "$HOME/.lv2/"
+export VST3_PATH="$HOME/.vst3"
+export LV2_PATH="$HOME/.lv2" # only the built bundle: no installed copy can answer instead
+
+# A session only reads Ardour's VST3 cache: without a GUI nobody runs the
+# scan, so run Ardour's own out-of-process scanner to write the cache entry
+# for the path that Ardour discovers ($HOME/.vst3/<bundle>).
+echo "scanning $vst3"
+if ! LD_LIBRARY_PATH="$ARDOUR_LIB_DIR${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    timeout 60 "$ARDOUR_LIB_DIR/ardour-vst3-scanner" -f -q "$HOME/.vst3/$(basename "$vst3")" </dev/null; then
+    fail "Ardour's VST3 scanner could not load $vst3"
+fi
+ls "$XDG_CACHE_HOME"/ardour7/vst/*.v3i >/dev/null 2>&1 || fail "the VST3 scan wrote no cache file"
+
+status=0
+timeout 150 ardour7-lua "$HOSTS_DIR/ardour_check.lua" "$WORK_DIR/session" \
+    "VST3=$LINEBIRD_NAME" "LV2=$LINEBIRD_LV2_URI" </dev/null 2>&1 | tee "$WORK_DIR/ardour.log" || status=$?
+if [[ $status -eq 124 ]]; then
+    fail "Ardour did not finish within 150 s"
+fi
+if [[ $status -ne 0 ]] || ! grep -q '^ardour_check: [0-9]* passed, 0 failed$' "$WORK_DIR/ardour.log"; then
+    fail "Ardour host check failed (exit status $status); see the lines marked FAIL above"
+fi
+echo "PASS: Ardour hosts $LINEBIRD_NAME (VST3 and LV2)"

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (Release, Ninja, ccache). Extra arguments name targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+if (($#)); then
+    cmake --build build --target "$@"
+else
+    cmake --build build
+fi

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/setup-debian.sh
+bash tools/build.sh
+ctest --test-dir build --output-on-failure -j2
