@@ -1,6 +1,6 @@
 // Speed of the line on one core: every profile on 60 s of speech-like stereo audio in 512-sample
 // blocks, at 48 and 96 kHz, with the frame engine's and the codec's shares measured on their own.
-// Run the Release build: build/bench/linebird_bench_artefacts/Release/linebird_bench [seconds]
+// Run the Release build: build/bench/linebird_bench [seconds]
 
 #include "TestSignals.h"
 

@@ -29,6 +29,11 @@ bool parseSetting(const juce::String& text, ParameterSetting& setting, juce::Str
         return false;
     }
     const auto value = valueFromText(*param, valueText);
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(param); choice != nullptr && !value)
+    {
+        error = "'" + valueText + "' for " + id + " is not one of: " + choice->choices.joinIntoString(", ");
+        return false;
+    }
     const auto& range = param->getNormalisableRange();
     if (!value || *value < range.start || *value > range.end)
     {

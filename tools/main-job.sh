@@ -17,7 +17,7 @@ echo "installed: $HOME/.vst3/VX Linebird.vst3 and $HOME/.lv2/VX Linebird.lv2"
 mkdir -p out
 espeak-ng -s 150 -w out/voice.wav \
     "Hello, can you hear me? The line is breaking up. I will call you back in five minutes."
-render=build/tools/linebird-render_artefacts/Release/linebird-render
+render=build/tools/linebird-render
 for type in Vintage Mobile Internet Speakerphone Walkie "AM Radio" Megaphone; do
     name=$(echo "$type" | tr 'A-Z ' 'a-z-')
     "$render" --set "type=$type" out/voice.wav -o "out/voice-$name.wav"
