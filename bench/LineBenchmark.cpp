@@ -84,7 +84,6 @@ double codecSeconds(const Settings& s, const std::vector<float>& voice)
     codec.prepare(frameSize);
     codec.setBlock(LinebirdProcessor::profile(s.type), 0.6f, frameSize, s.rate);
     juce::dsp::FFT fft(frameSize == 1024 ? 10 : 11);
-    juce::Random random(1234);
     std::vector<float> work(static_cast<size_t>(2 * frameSize));
     const auto hop = frameSize / 2;
     double elapsed = 0.0;
@@ -95,10 +94,31 @@ double codecSeconds(const Settings& s, const std::vector<float>& voice)
         std::fill(work.begin() + frameSize, work.end(), 0.0f);
         fft.performRealOnlyForwardTransform(work.data());
         const auto start = Clock::now();
-        codec.process(work.data(), false, random);
+        codec.keepStrongestBins(work.data());
         elapsed += secondsSince(start);
     }
     return elapsed;
+}
+// The machine's own speed for the chain's unavoidable core, timed in the same run: eleven
+// second-order sections and one tanhf per sample. Figures from different machines compare
+// through this yardstick, not through their raw nanoseconds.
+double yardstickNanoseconds(const std::vector<float>& voice)
+{
+    std::array<Biquad, 11> sections;
+    for (auto& section : sections)
+        section.setLowPass(48000.0f, 3400.0f, 0.707f);
+    float sink = 0.0f;
+    const auto start = Clock::now();
+    for (auto x : voice)
+    {
+        for (auto& section : sections)
+            x = section.process(x);
+        sink += std::tanh(3.0f * x);
+    }
+    const auto elapsed = secondsSince(start);
+    if (!std::isfinite(sink))
+        std::puts("non-finite output");
+    return 1.0e9 * elapsed / static_cast<double>(voice.size());
 }
 } // namespace
 
@@ -106,6 +126,8 @@ int main(int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    std::printf("yardstick (11 sections + tanhf): %.1f ns per sample\n",
+                yardstickNanoseconds(testing::speechLike(48000.0, static_cast<int>(seconds * 48000.0))));
     std::printf("%-13s %6s %10s %10s %12s %12s\n", "profile", "kHz", "ns/frame", "x realtime", "frames ns",
                 "codec ns");
     for (const auto rate : {48000.0, 96000.0})

@@ -138,7 +138,9 @@ void LinebirdProcessor::prepareStagesForBlock(const BlockSettings& block) noexce
     echoes.setBlock(block.spk);
 }
 
-float LinebirdProcessor::lineSample(float x, const BlockSettings& block, bool& open) noexcept
+// Everything up to the far end's loudspeaker: the stages that draw from the random generator,
+// run sample by sample in their fixed order.
+float LinebirdProcessor::sendSample(float x, bool& open) noexcept
 {
     x = noise.addInputNoise(x, random);
     x = leveler.process(x);
@@ -153,7 +155,14 @@ float LinebirdProcessor::lineSample(float x, const BlockSettings& block, bool& o
     y = noise.addAnalogueNoise(y, gated.open, random);
     y = band.process(y);
     y = converter.process(y);
-    y = frames.process(y, random, lineStatus);
+    return frames.process(y, random, lineStatus);
+}
+
+// The far end: loudspeaker, room, post filters and echoes. Nothing here draws or feeds back into
+// the sending side, so it runs as a second pass over each chunk, where consecutive samples'
+// saturation curves no longer wait on each other.
+float LinebirdProcessor::receiveSample(float y, const BlockSettings& block) noexcept
+{
     y = speaker.process(y);
     if (block.index == lineprofile::speakerphone)
         y = room.process(y);
@@ -200,19 +209,28 @@ void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer, bool hostBypas
     float peak = 0.0f;
     bool anyOpen = false;
 
-    for (int i = 0; i < samples; ++i)
+    for (int start = 0; start < samples; start += kChunk)
     {
-        auto l = finiteOrSilent(left[i]);
-        auto r = right != nullptr ? finiteOrSilent(right[i]) : l;
-        bool open = false;
-        const auto y = lineSample(0.5f * (l + r), block, open);
-        dry.process(l, r);
-        peak = std::max(peak, std::abs(y));
-
-        left[i] = block.bypassOn ? l : l * dryGain + y * wet;
-        if (right != nullptr)
-            right[i] = block.bypassOn ? r : r * dryGain + y * wet;
-        anyOpen = anyOpen || open;
+        const auto end = std::min(samples, start + kChunk);
+        for (int i = start; i < end; ++i)
+        {
+            const auto l = finiteOrSilent(left[i]);
+            const auto r = right != nullptr ? finiteOrSilent(right[i]) : l;
+            bool open = false;
+            chunk[static_cast<size_t>(i - start)] = sendSample(0.5f * (l + r), open);
+            anyOpen = anyOpen || open;
+        }
+        for (int i = start; i < end; ++i)
+        {
+            const auto y = receiveSample(chunk[static_cast<size_t>(i - start)], block);
+            peak = std::max(peak, std::abs(y));
+            auto l = finiteOrSilent(left[i]);
+            auto r = right != nullptr ? finiteOrSilent(right[i]) : l;
+            dry.process(l, r);
+            left[i] = block.bypassOn ? l : l * dryGain + y * wet;
+            if (right != nullptr)
+                right[i] = block.bypassOn ? r : r * dryGain + y * wet;
+        }
     }
 
     publishReadOuts(block, peak, anyOpen, samples);

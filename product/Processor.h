@@ -86,7 +86,8 @@ private:
     BlockSettings takeSnapshot(int index, bool hostBypass) const noexcept;
     void followTransport(BlockSettings& block) noexcept;
     void prepareStagesForBlock(const BlockSettings& block) noexcept;
-    float lineSample(float x, const BlockSettings& block, bool& open) noexcept;
+    float sendSample(float x, bool& open) noexcept;
+    float receiveSample(float y, const BlockSettings& block) noexcept;
     void publishReadOuts(const BlockSettings& block, float peak, bool anyOpen, int samples) noexcept;
 
     RawParameters params;
@@ -108,6 +109,9 @@ private:
     PostFilters post;
     Echoes echoes;
     DryDelay dry;
+
+    static constexpr int kChunk = 256;
+    std::array<float, kChunk> chunk{};
 
     PeakHold peakHold;
     double callTime = 0.0;

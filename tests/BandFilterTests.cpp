@@ -79,3 +79,34 @@ TEST_CASE("at an 8 kHz host rate the low-pass edges stop at 3600 Hz")
         CHECK(gainDb(post, c.postHigh, sampleRate) == Approx(kCornerDb).margin(0.03));
     }
 }
+
+TEST_CASE("the inlined sections compute exactly what JUCE's IIR filter computes")
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    struct Case
+    {
+        const char* kind;
+        std::function<void(Biquad&)> set;
+        Coefficients::Ptr juceCoefficients;
+    };
+    const Case cases[] = {
+        {"high-pass", [](Biquad& b) { b.setHighPass(48000.0f, 300.0f, 0.541f); },
+         Coefficients::makeHighPass(48000.0, 300.0f, 0.541f)},
+        {"low-pass", [](Biquad& b) { b.setLowPass(44100.0f, 3400.0f, 1.307f); },
+         Coefficients::makeLowPass(44100.0, 3400.0f, 1.307f)},
+        {"peak", [](Biquad& b) { b.setPeak(96000.0f, 1200.0f, 2.2f, 12.0f); },
+         Coefficients::makePeakFilter(96000.0, 1200.0f, 2.2f, juce::Decibels::decibelsToGain(12.0f))},
+    };
+    const auto noise = testing::whiteNoise(48000, 0.8f);
+    for (const auto& c : cases)
+    {
+        INFO(c.kind);
+        Biquad ours;
+        c.set(ours);
+        juce::dsp::IIR::Filter<float> theirs(c.juceCoefficients);
+        int mismatches = 0;
+        for (auto x : noise)
+            mismatches += ours.process(x) != theirs.processSample(x) ? 1 : 0;
+        CHECK(mismatches == 0);
+    }
+}

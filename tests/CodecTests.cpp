@@ -10,8 +10,8 @@ struct PlainCodec
 {
     std::vector<float> lastGood;
 
-    void process(float* spectrum, const LineProfile& p, float q, int n, double rate,
-                 bool garbled, juce::Random& random)
+    void process(float* spectrum, const LineProfile& p, float q, int n, double rate, bool garbled,
+                 juce::Random& random)
     {
         const int bins = n / 2 + 1;
         lastGood.resize(static_cast<size_t>(bins), 0.0f);
@@ -78,7 +78,10 @@ TEST_CASE("the codec sounds as its plain form does, within float rounding")
                 fft.performRealOnlyForwardTransform(spectrum.data());
                 auto expected = spectrum;
                 const bool garbled = frame % 7 == 6;
-                codec.process(spectrum.data(), garbled, fastRandom);
+                if (garbled)
+                    codec.garble(spectrum.data(), fastRandom);
+                else
+                    codec.keepStrongestBins(spectrum.data());
                 plain.process(expected.data(), p, q, n, 48000.0, garbled, plainRandom);
                 for (int i = 0; i < n + 2; ++i)
                 {

@@ -147,3 +147,15 @@ TEST_CASE("the walkie-talkie hisses only while its gate is open, and its squelch
     // The squelch sounds at noise 0: it belongs to the radio, not to the line noise.
     CHECK(testing::rmsDb(std::vector<float>(quietTone.begin() + 30000, quietTone.begin() + 40000)) > -45.0);
 }
+
+TEST_CASE("the hum's harmonics are the three sines of the plain form, within float rounding")
+{
+    float worst = 0.0f;
+    for (int i = 0; i <= 4800; ++i)
+    {
+        const auto phi = juce::MathConstants<float>::twoPi * static_cast<float>(i) / 4800.0f;
+        const auto plain = std::sin(phi) + 0.5f * std::sin(3.0f * phi) + 0.25f * std::sin(5.0f * phi);
+        worst = std::max(worst, std::abs(LineNoise::humWave(phi) - plain));
+    }
+    CHECK(worst < 2.0e-6f);
+}

@@ -146,3 +146,28 @@ TEST_CASE("megaphone echoes at 140 and 230 ms under a direct sound of 0.8")
         CHECK(found[2].second == Approx(0.13f));
     }
 }
+
+TEST_CASE("the saturation's tanh stays within a few float steps of the library's")
+{
+    double worstUlps = 0.0;
+    float worstAt = 0.0f;
+    for (int i = -400000; i <= 400000; ++i)
+    {
+        const auto x = static_cast<float>(i) * 5.0e-5f;
+        const auto expected = std::tanh(x);
+        const auto step = std::nextafter(std::abs(expected), 2.0f) - std::abs(expected);
+        const auto ulps =
+            std::abs(static_cast<double>(fastTanh(x)) - expected) / (step > 0.0f ? step : 1.0e-45f);
+        if (ulps > worstUlps)
+        {
+            worstUlps = ulps;
+            worstAt = x;
+        }
+    }
+    INFO("worst at " << worstAt);
+    CHECK(worstUlps <= 3.0);
+    CHECK(fastTanh(40.0f) == 1.0f);
+    CHECK(fastTanh(-40.0f) == -1.0f);
+    CHECK(fastTanh(0.0f) == 0.0f);
+    CHECK(fastTanh(1.0e-30f) == 1.0e-30f);
+}

@@ -4,14 +4,13 @@
 
 #include <array>
 
-// A second-order section whose coefficient storage is made once. New coefficients are written
-// into that storage, so a profile or speaker change on the audio thread never allocates, and
-// the section's delay state is kept across a change.
+// A second-order section in transposed direct form II, with the coefficients of JUCE's IIR
+// coefficient makers and the same arithmetic as JUCE's IIR filter, inlined: the chain runs eleven
+// of these per sample. New coefficients keep the delay state, so a profile or speaker change on
+// the audio thread never clicks, clears or allocates.
 class Biquad
 {
 public:
-    Biquad() { section.reset(); }
-
     void setHighPass(float fs, float frequency, float q)
     {
         assign(juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass(fs, frequency, q));
@@ -28,15 +27,35 @@ public:
         assign(juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter(fs, frequency, q, gainFactor));
     }
 
-    void clear() { section.reset(); }
-    float process(float x) noexcept { return section.processSample(x); }
+    void clear()
+    {
+        s1 = 0.0f;
+        s2 = 0.0f;
+    }
+
+    float process(float x) noexcept
+    {
+        const auto y = (b0 * x) + s1;
+        s1 = (b1 * x) - (a1 * y) + s2;
+        s2 = (b2 * x) - (a2 * y);
+        return y;
+    }
 
 private:
-    void assign(const std::array<float, 6>& values) { *section.coefficients = values; }
+    // Values in the order b0, b1, b2, a0, a1, a2, normalised by a0 as JUCE normalises them.
+    void assign(const std::array<float, 6>& c)
+    {
+        const auto a0Inverse = 1.0f / c[3];
+        b0 = c[0] * a0Inverse;
+        b1 = c[1] * a0Inverse;
+        b2 = c[2] * a0Inverse;
+        a1 = c[4] * a0Inverse;
+        a2 = c[5] * a0Inverse;
+    }
 
-    // Starts as a flat second-order section so its order, and the state memory, never change.
-    juce::dsp::IIR::Filter<float> section{
-        new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f)};
+    // Flat until its first coefficients arrive.
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
 };
 
 // Two sections with Q 0.541 and 1.307 run in series: a fourth-order Butterworth-shaped slope.

@@ -55,33 +55,29 @@ float Codec::quantised(float m, float stepDb) const noexcept
     return std::pow(10.0f, d / 20.0f);
 }
 
-void Codec::process(float* spectrum, bool garbled, juce::Random& random) noexcept
+float Codec::levelStepDb(float strength) const noexcept
 {
-    const auto s = std::max(garbled ? 0.5f : 0.0f, codecAmount);
+    return strength * (1.5f + 5.0f * (1.0f - q));
+}
+
+float Codec::quantisedIfStepped(float m, float stepDb) const noexcept
+{
+    return stepDb > 0.1f && m > 0.0f ? quantised(m, stepDb) : m;
+}
+
+void Codec::keepStrongestBins(float* spectrum) noexcept
+{
     for (int k = 0; k < bins; ++k)
         magnitudes[static_cast<size_t>(k)] = magnitude(spectrum + 2 * k);
-
-    // A garbled frame replays the last good envelope whole, so it needs no threshold.
-    const auto threshold = garbled ? 0.0f : thresholdForKeptBins();
-    const auto stepDb = s * (1.5f + 5.0f * (1.0f - q));
+    const auto threshold = thresholdForKeptBins();
+    const auto stepDb = levelStepDb(codecAmount);
 
     for (int k = 0; k < bins; ++k)
     {
         auto* bin = spectrum + 2 * k;
         const auto current = magnitudes[static_cast<size_t>(k)];
-        auto m = garbled ? lastGoodMagnitudes[static_cast<size_t>(k)] : current;
-        if (!garbled && m < threshold)
-            m = 0.0f;
-        if (stepDb > 0.1f && m > 0.0f)
-            m = quantised(m, stepDb);
-
-        if (garbled)
-        {
-            const auto phi = random.nextFloat() * juce::MathConstants<float>::twoPi;
-            bin[0] = m * std::cos(phi);
-            bin[1] = m * std::sin(phi);
-        }
-        else if (current > 0.0f)
+        const auto m = quantisedIfStepped(current < threshold ? 0.0f : current, stepDb);
+        if (current > 0.0f)
         {
             // m·cos(atan2(im, re)) is m·re/|bin|: the phase is kept without any trigonometry.
             const auto scale = m / current;
@@ -94,7 +90,18 @@ void Codec::process(float* spectrum, bool garbled, juce::Random& random) noexcep
             bin[1] = 0.0f;
         }
     }
+    std::copy(magnitudes.begin(), magnitudes.end(), lastGoodMagnitudes.begin());
+}
 
-    if (!garbled)
-        std::copy(magnitudes.begin(), magnitudes.end(), lastGoodMagnitudes.begin());
+void Codec::garble(float* spectrum, juce::Random& random) noexcept
+{
+    // At least half strength, even on a line whose own codec is gentler.
+    const auto stepDb = levelStepDb(std::max(0.5f, codecAmount));
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto m = quantisedIfStepped(lastGoodMagnitudes[static_cast<size_t>(k)], stepDb);
+        const auto phi = random.nextFloat() * juce::MathConstants<float>::twoPi;
+        spectrum[2 * k] = m * std::cos(phi);
+        spectrum[2 * k + 1] = m * std::sin(phi);
+    }
 }

@@ -16,7 +16,9 @@ public:
     void setBlock(const LineProfile& profile, float q, int frameSize, double sampleRate);
 
     // spectrum: (re, im) pairs for bins 0..N/2, modified in place.
-    void process(float* spectrum, bool garbled, juce::Random& random) noexcept;
+    void keepStrongestBins(float* spectrum) noexcept;
+    // Writes bins 0..N/2 from the last good magnitudes with random phases, one draw per bin.
+    void garble(float* spectrum, juce::Random& random) noexcept;
 
     // Magnitudes of an untouched frame, so a later garbled frame can replay them.
     void rememberMagnitudes(const float* spectrum) noexcept;
@@ -28,6 +30,8 @@ public:
 private:
     float thresholdForKeptBins() noexcept;
     float quantised(float magnitude, float stepDb) const noexcept;
+    float quantisedIfStepped(float magnitude, float stepDb) const noexcept;
+    float levelStepDb(float strength) const noexcept;
 
     std::vector<float> magnitudes, lastGoodMagnitudes, sortScratch;
     int bins = 0;

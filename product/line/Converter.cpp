@@ -6,6 +6,7 @@
 
 void Converter::setBlock(int profileIndex, float q, float fs)
 {
+    const auto bitsBefore = bits;
     bits = 0;
     step = 1.0f;
     if (profileIndex == lineprofile::vintage)
@@ -18,6 +19,8 @@ void Converter::setBlock(int profileIndex, float q, float fs)
     {
         step = 11025.0f / fs;
     }
+    if (bits != bitsBefore)
+        heldOut = bits > 0 ? companded(held) : held;
 }
 
 float Converter::companded(float y) const noexcept

@@ -11,6 +11,7 @@ public:
     void reset()
     {
         held = 0.0f;
+        heldOut = 0.0f;
         phase = 0.0f;
     }
 
@@ -32,8 +33,9 @@ public:
         {
             phase -= 1.0f;
             held = y;
+            heldOut = bits > 0 ? companded(held) : held;
         }
-        return bits > 0 ? companded(held) : held;
+        return heldOut;
     }
 
 private:
@@ -41,6 +43,7 @@ private:
 
     FourthOrder antiAlias;
     float held = 0.0f, phase = 0.0f;
+    float heldOut = 0.0f; // the held value as it leaves: companded once per hold, not per sample
     float step = 1.0f;
     int bits = 0;
     float levels = 0.0f;

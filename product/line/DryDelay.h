@@ -18,7 +18,8 @@ public:
         const auto i = static_cast<size_t>(position);
         std::swap(left[i], l);
         std::swap(right[i], r);
-        position = (position + 1) % static_cast<int>(left.size());
+        if (++position == static_cast<int>(left.size()))
+            position = 0;
     }
 
 private:

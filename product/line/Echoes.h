@@ -22,15 +22,21 @@ public:
 
     float process(float y) noexcept
     {
-        const auto length = static_cast<int>(ring.size());
-        const auto e1 = ring[static_cast<size_t>((position - firstDelay + length) % length)];
-        const auto e2 = ring[static_cast<size_t>((position - secondDelay + length) % length)];
+        const auto e1 = ring[static_cast<size_t>(back(firstDelay))];
+        const auto e2 = ring[static_cast<size_t>(back(secondDelay))];
         ring[static_cast<size_t>(position)] = y;
-        position = (position + 1) % length;
+        if (++position == static_cast<int>(ring.size()))
+            position = 0;
         return 0.8f * y + firstGain * e1 + secondGain * e2;
     }
 
 private:
+    int back(int delay) const noexcept
+    {
+        const auto at = position - delay;
+        return at < 0 ? at + static_cast<int>(ring.size()) : at;
+    }
+
     std::vector<float> ring;
     int position = 0, firstDelay = 0, secondDelay = 0;
     float firstGain = 0.0f, secondGain = 0.0f;

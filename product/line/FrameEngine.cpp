@@ -16,6 +16,8 @@ void FrameEngine::prepare(int newFrameSize)
     inputRing.assign(n, 0.0f);
     work.assign(2 * n, 0.0f);
     accumulator.assign(2 * n, 0.0f);
+    lastGoodFrame.assign(n, 0.0f);
+    lastGoodFramePending = false;
     inputPosition = samplesSinceFrame = readPosition = 0;
     dropouts.reset();
     lineCodec.prepare(frameSize);
@@ -30,37 +32,76 @@ void FrameEngine::setBlock(const LineProfile& lineProfile, float quality, float 
     lineCodec.setBlock(lineProfile, quality, frameSize, sampleRate);
 }
 
+// The ring from its oldest sample on, in two straight runs: from the write position to the end,
+// then from the start.
 void FrameEngine::loadWindowedFrame() noexcept
 {
-    for (int k = 0; k < frameSize; ++k)
-        work[static_cast<size_t>(k)] =
-            inputRing[static_cast<size_t>((inputPosition + k) % frameSize)] * window[static_cast<size_t>(k)];
+    const auto* ring = inputRing.data();
+    const auto* w = window.data();
+    auto* out = work.data();
+    const auto firstRun = frameSize - inputPosition;
+    for (int k = 0; k < firstRun; ++k)
+        out[k] = ring[inputPosition + k] * w[k];
+    for (int k = firstRun; k < frameSize; ++k)
+        out[k] = ring[k - firstRun] * w[k];
     std::fill(work.begin() + frameSize, work.end(), 0.0f);
 }
 
 void FrameEngine::overlapAdd() noexcept
 {
-    const auto ringSize = 2 * frameSize;
-    for (int k = 0; k < frameSize; ++k)
-        accumulator[static_cast<size_t>((readPosition + k) % ringSize)] +=
-            work[static_cast<size_t>(k)] * window[static_cast<size_t>(k)];
+    auto* acc = accumulator.data();
+    const auto* w = window.data();
+    const auto* frame = work.data();
+    const auto firstRun = std::min(frameSize, 2 * frameSize - readPosition);
+    for (int k = 0; k < firstRun; ++k)
+        acc[readPosition + k] += frame[k] * w[k];
+    for (int k = firstRun; k < frameSize; ++k)
+        acc[k - firstRun] += frame[k] * w[k];
 }
 
+// An untouched frame would go through the forward and the inverse transform unchanged, and a
+// silenced one adds nothing, so neither is transformed. The magnitudes of the last untouched
+// frame are only needed when a garbled frame replays them, so that frame is kept as it was and
+// transformed only then.
 void FrameEngine::processFrame(juce::Random& random, std::atomic<int>& lineStatus) noexcept
 {
-    loadWindowedFrame();
-    fft->performRealOnlyForwardTransform(work.data());
-
     const auto status = dropouts.nextFrame(*profile, dr, q, random);
     lineStatus.store(status);
 
     if (status == Dropouts::silenced)
-        std::fill(work.begin(), work.end(), 0.0f);
-    else if (status == Dropouts::garbled || profile->codecAmount > 0.0f)
-        lineCodec.process(work.data(), status == Dropouts::garbled, random);
+        return;
+
+    if (status == Dropouts::garbled)
+    {
+        if (lastGoodFramePending)
+            rememberLastGoodFrame();
+        lineCodec.garble(work.data(), random);
+    }
+    else if (profile->codecAmount > 0.0f)
+    {
+        loadWindowedFrame();
+        fft->performRealOnlyForwardTransform(work.data(), true);
+        lineCodec.keepStrongestBins(work.data());
+        lastGoodFramePending = false;
+    }
     else
-        lineCodec.rememberMagnitudes(work.data());
+    {
+        loadWindowedFrame();
+        std::copy(work.begin(), work.begin() + frameSize, lastGoodFrame.begin());
+        lastGoodFramePending = true;
+        overlapAdd();
+        return;
+    }
 
     fft->performRealOnlyInverseTransform(work.data());
     overlapAdd();
+}
+
+void FrameEngine::rememberLastGoodFrame() noexcept
+{
+    std::copy(lastGoodFrame.begin(), lastGoodFrame.end(), work.begin());
+    std::fill(work.begin() + frameSize, work.end(), 0.0f);
+    fft->performRealOnlyForwardTransform(work.data(), true);
+    lineCodec.rememberMagnitudes(work.data());
+    lastGoodFramePending = false;
 }

@@ -21,7 +21,8 @@ public:
     float process(float y, juce::Random& random, std::atomic<int>& lineStatus) noexcept
     {
         inputRing[static_cast<size_t>(inputPosition)] = y;
-        inputPosition = (inputPosition + 1) % frameSize;
+        if (++inputPosition == frameSize)
+            inputPosition = 0;
         if (++samplesSinceFrame >= hop)
         {
             samplesSinceFrame = 0;
@@ -30,7 +31,8 @@ public:
         auto& slot = accumulator[static_cast<size_t>(readPosition)];
         const auto out = slot;
         slot = 0.0f;
-        readPosition = (readPosition + 1) % (2 * frameSize);
+        if (++readPosition == 2 * frameSize)
+            readPosition = 0;
         return out;
     }
 
@@ -40,10 +42,13 @@ private:
     void processFrame(juce::Random& random, std::atomic<int>& lineStatus) noexcept;
     void loadWindowedFrame() noexcept;
     void overlapAdd() noexcept;
+    void rememberLastGoodFrame() noexcept;
 
     int frameSize = 1024, hop = 512;
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> window, inputRing, work, accumulator;
+    std::vector<float> lastGoodFrame; // windowed, as it was before any transform
+    bool lastGoodFramePending = false;
     int inputPosition = 0, samplesSinceFrame = 0, readPosition = 0;
 
     Dropouts dropouts;

@@ -69,6 +69,17 @@ public:
         return y;
     }
 
+    // Mains hum with its third and fifth harmonics. The harmonics come from the fundamental's
+    // sine by the multiple-angle identities, one sine per sample instead of three.
+    static float humWave(float phi) noexcept
+    {
+        const auto s = std::sin(phi);
+        const auto s2 = s * s;
+        const auto third = s * (3.0f - 4.0f * s2);
+        const auto fifth = s * (5.0f + s2 * (-20.0f + 16.0f * s2));
+        return s + 0.5f * third + 0.25f * fifth;
+    }
+
     float envelopeLevel() const noexcept { return envelope; }
     float squelchLevel() const noexcept { return squelchTail; }
 

@@ -24,7 +24,7 @@ public:
         ring[static_cast<size_t>(position)] = y;
         const auto reflections =
             0.35f * tap(taps[0]) + 0.25f * tap(taps[1]) + 0.18f * tap(taps[2]) + 0.12f * tap(taps[3]);
-        position = (position + 1) % kRingSize;
+        position = (position + 1) & (kRingSize - 1);
         return y + amount * reflections;
     }
 
@@ -32,11 +32,11 @@ public:
     int tapOffset(int i) const noexcept { return taps[static_cast<size_t>(i)] % kRingSize; }
 
 private:
-    static constexpr int kRingSize = 2048;
+    static constexpr int kRingSize = 2048; // a power of two: offsets wrap with a mask
 
     float tap(int delay) const noexcept
     {
-        return ring[static_cast<size_t>(((position - delay) % kRingSize + kRingSize) % kRingSize)];
+        return ring[static_cast<size_t>((position - delay) & (kRingSize - 1))];
     }
 
     std::array<float, kRingSize> ring{};

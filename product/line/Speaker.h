@@ -1,6 +1,7 @@
 #pragma once
 
 #include "product/line/Biquad.h"
+#include "product/line/FastTanh.h"
 
 // The far end's small loudspeaker: one or two resonance peaks, then a soft saturation that is
 // normalised so a half-scale input comes out at half scale whatever the drive.
@@ -27,7 +28,7 @@ public:
     float process(float y) noexcept
     {
         y = resonanceB.process(resonanceA.process(y));
-        return std::tanh(drive * y) * outputScale;
+        return fastTanh(drive * y) * outputScale;
     }
 
 private:
