@@ -237,3 +237,26 @@ TEST_CASE("every line passes its band and stops what lies outside it")
         CHECK(level(std::min(20000.0, p.highHz * 2.5)) < inBand - 30.0);
     }
 }
+
+TEST_CASE("a type change takes effect at the next block boundary")
+{
+    // A 5 kHz tone lies outside WALKIE's band and inside INTERNET's.
+    const auto tone = testing::sine(5000.0, 48000.0, 48000, 0.2f);
+    Host host;
+    testing::makeLineClean(host);
+    host.set("type", 4.0f);
+    host.prepare();
+    host.beforeBlock = [&](int start)
+    {
+        if (start == 24064)
+            host.set("type", 2.0f);
+    };
+    const auto out = host.run(tone, 512);
+    const auto before = testing::rms(out.data() + 12000, 10000);
+    const auto after = testing::rms(out.data() + 36000, 10000);
+    CHECK(20.0 * std::log10(after / before) > 20.0);
+
+    // The block before the switch is still all WALKIE, latency included.
+    const auto lastWalkieBlock = testing::rms(out.data() + 24064 - 512, 512);
+    CHECK(lastWalkieBlock < 2.0 * before);
+}
