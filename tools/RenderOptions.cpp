@@ -17,11 +17,11 @@ std::optional<float> valueFromText(const juce::RangedAudioParameter& param, cons
     return text.getFloatValue();
 }
 
-bool parseSetting(const juce::String& text, ParameterSetting& setting, juce::String& error)
+bool parseSetting(const juce::String& text, LinebirdProcessor& reference, ParameterSetting& setting,
+                  juce::String& error)
 {
     const auto id = text.upToFirstOccurrenceOf("=", false, false).trim();
     const auto valueText = text.fromFirstOccurrenceOf("=", false, false).trim();
-    LinebirdProcessor reference;
     auto* param = reference.apvts.getParameter(id);
     if (!text.contains("=") || param == nullptr)
     {
@@ -55,6 +55,7 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& args, j
 {
     RenderOptions options;
     juce::StringArray inputs;
+    LinebirdProcessor reference; // the parameters' own ids, ranges and choices
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
@@ -64,7 +65,7 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& args, j
         else if (arg == "--set" && hasValue)
         {
             ParameterSetting setting;
-            if (!parseSetting(args[++i], setting, error))
+            if (!parseSetting(args[++i], reference, setting, error))
                 return std::nullopt;
             options.settings.push_back(setting);
         }
