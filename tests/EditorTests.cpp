@@ -4,12 +4,14 @@
 
 #include "product/Processor.h"
 #include "vxui/Editor.h"
+#include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
 
 #include <catch2/catch.hpp>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -603,4 +605,148 @@ TEST_CASE("The meter rises at once and falls by a factor of 0.8 per tick", "[edi
     CHECK(levelsSeen[2] == Approx(24.0f));
     CHECK(levelsSeen[3] == Approx(19.2f));
     CHECK(levelsSeen[4] == Approx(15.36f));
+}
+
+namespace
+{
+std::unique_ptr<vx::Editor> makeProductEditor(LinebirdProcessor& processor, std::function<float()> meter)
+{
+    return std::make_unique<vx::Editor>(processor, processor.apvts,
+                                        juce::StringArray{"!bypass", "=type", "quality", "dropouts", "gate",
+                                                          "leveler", "speaker", "noise", "mix", "output"},
+                                        "Linebird", "Out", std::move(meter), 60.0f, nullptr, 0, 0);
+}
+
+juce::Image paintedImage(vx::Editor& editor)
+{
+    juce::Image image(juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g(image);
+    editor.paintEntireComponent(g, false);
+    return image;
+}
+
+// Builds one editor with VX_NEON present (set to an empty value) or absent from the environment.
+std::unique_ptr<vx::Editor> makeProductEditorWithNeon(LinebirdProcessor& processor, bool neon)
+{
+    if (neon)
+        setenv("VX_NEON", "", 1);
+    else
+        unsetenv("VX_NEON");
+    auto editor = makeProductEditor(processor, [] { return 0.0f; });
+    unsetenv("VX_NEON");
+    return editor;
+}
+} // namespace
+
+TEST_CASE("The neon backdrop is on only with VX_NEON present, even empty; otherwise the background is plain",
+          "[editor]")
+{
+    // Left column, below the header: only the background and the backdrop paint there.
+    const juce::Point<int> emptySpot{40, 248};
+    for (const bool neon : {false, true})
+    {
+        INFO("VX_NEON present: " << neon);
+        LinebirdProcessor processor;
+        auto editor = makeProductEditorWithNeon(processor, neon);
+        const auto image = paintedImage(*editor);
+        CHECK(static_cast<bool>(editor->backdrop) == neon);
+        CHECK((image.getPixelAt(emptySpot.x, emptySpot.y) == vx::kBg) == !neon);
+        // The last two rows fade fully back to the background.
+        CHECK(image.getPixelAt(emptySpot.x, editor->getHeight() - 1) == vx::kBg);
+    }
+}
+
+TEST_CASE("The neon picture is cached at twice the editor size and rebuilt only when the size changes",
+          "[editor]")
+{
+    LinebirdProcessor processor;
+    auto editor = makeProductEditorWithNeon(processor, true);
+    CHECK_FALSE(editor->backdropCache.isValid());
+
+    const auto first = paintedImage(*editor);
+    const auto cache = editor->backdropCache;
+    REQUIRE(cache.isValid());
+    CHECK(cache.getWidth() == 2 * editor->getWidth());
+    CHECK(cache.getHeight() == 2 * editor->getHeight());
+    const auto cachePixels = cache.getPixelAt(100, 500);
+
+    const auto second = paintedImage(*editor);
+    CHECK(editor->backdropCache == cache);
+    CHECK(editor->backdropCache.getPixelAt(100, 500) == cachePixels);
+    CHECK(second.getPixelAt(40, 248) == first.getPixelAt(40, 248));
+
+    editor->setSize(editor->getWidth() + 1, editor->getHeight());
+    paintedImage(*editor);
+    CHECK_FALSE(editor->backdropCache == cache);
+    CHECK(editor->backdropCache.getWidth() == 2 * editor->getWidth());
+    CHECK(editor->backdropCache.getHeight() == 2 * editor->getHeight());
+}
+
+TEST_CASE("At -6 dBFS the product's meter fills 90 % of its track from the bottom", "[editor]")
+{
+    LinebirdProcessor processor;
+    auto editor = makeProductEditor(processor, [] { return 60.0f - 6.0f; });
+    editor->meterUpward = true;
+    for (int i = 0; i < 100 && editor->meterLevel != 54.0f; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    REQUIRE(editor->meterLevel == 54.0f);
+
+    const auto image = paintedImage(*editor);
+    const auto bar = editor->meterBar;
+    REQUIRE(bar == juce::Rectangle<int>(734, 66, 22, 216));
+    // The fill's top edge lies at 66 + 0.1 x 216 = 87.6; rows wholly either side are pure colours.
+    const int x = bar.getCentreX();
+    CHECK(image.getPixelAt(x, bar.getY() + 2) == vx::kPanel);
+    CHECK(image.getPixelAt(x, 86) == vx::kPanel);
+    CHECK(image.getPixelAt(x, 88) == vx::kCyan);
+    CHECK(image.getPixelAt(x, bar.getBottom() - 3) == vx::kCyan);
+}
+
+TEST_CASE("The header shows the processor's latency in milliseconds, or ZERO LATENCY", "[editor]")
+{
+    struct Case
+    {
+        int samples;
+        double rate;
+        const char* text;
+    };
+    const Case cases[] = {{0, 48000.0, "ZERO LATENCY"},
+                          {128, 48000.0, "LATENCY 2.7 ms"},
+                          {960, 48000.0, "LATENCY 20 ms"},
+                          {128, 0.0, "LATENCY 0.0 ms"}};
+
+    for (const auto& c : cases)
+    {
+        INFO(c.samples << " samples at " << c.rate << " Hz");
+        LinebirdProcessor processor;
+        processor.setRateAndBufferSizeDetails(c.rate, 512);
+        processor.setLatencySamples(c.samples);
+        auto editor = makeProductEditor(processor, [] { return 0.0f; });
+        const auto image = paintedImage(*editor);
+        CHECK(editor->lastLatencySamples == c.samples);
+
+        const int left =
+            190 + juce::roundToInt(vx::stringWidth(vx::fontOfHeight(22.0f, juce::Font::bold), "Linebird")) +
+            22;
+        const juce::Rectangle<int> readOut{left, 15, 150, 14};
+        juce::Image expected(juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+        {
+            juce::Graphics g(expected);
+            g.fillAll(vx::kBg);
+            g.setColour(vx::kCream.withAlpha(static_cast<juce::uint8>(0x73)));
+            g.setFont(vx::fontOfHeight(10.5f, juce::Font::bold));
+            g.drawText(c.text, readOut.toFloat(), juce::Justification::centredLeft, true);
+        }
+
+        int inked = 0;
+        int differing = 0;
+        for (int y = readOut.getY(); y < readOut.getBottom(); ++y)
+            for (int x = readOut.getX(); x < readOut.getRight(); ++x)
+            {
+                inked += image.getPixelAt(x, y) != vx::kBg ? 1 : 0;
+                differing += image.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
+            }
+        CHECK(inked > 20);
+        CHECK(differing == 0);
+    }
 }

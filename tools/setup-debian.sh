@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build ccache pkg-config g++
     juce-modules-source catch2 libfftw3-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    libasound2-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     espeak-ng sox
     ardour lilv-utils serdi jalv jackd2 python3

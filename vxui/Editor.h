@@ -62,6 +62,9 @@ public:
            std::function<juce::String()> meterTextSource, int, int);
     ~Editor() override;
 
+    // Installs the decorative neon painter behind the controls. The flag is not used: the picture
+    // is the same either way.
+    void setNeonBackdrop(bool);
     void addMiniToggle(const juce::String& controlId, const juce::String& paramId, const juce::String& text);
     void placeRings();
 
