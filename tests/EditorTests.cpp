@@ -750,3 +750,25 @@ TEST_CASE("The header shows the processor's latency in milliseconds, or ZERO LAT
         CHECK(differing == 0);
     }
 }
+
+TEST_CASE("The maker's logo is compiled in and drawn centred in the left column", "[editor]")
+{
+    LinebirdProcessor processor;
+    auto editor = makeProductEditor(processor, [] { return 0.0f; });
+    REQUIRE(editor->logo.isValid());
+    CHECK(editor->logo.getWidth() == 360);
+    CHECK(editor->logo.getHeight() == 360);
+    CHECK(editor->logo.hasAlphaChannel());
+
+    // 360 pixels scaled by 166 / 360 into the column's 166 x 284, from y = 71. The ring's stroke
+    // runs 13 to 27 logo pixels in from the edge: about x = 21 at mid height, y = 80 at the top.
+    const auto image = paintedImage(*editor);
+    for (const auto& [x, y] : {std::pair{21, 71 + 83}, std::pair{12 + 83, 80}})
+    {
+        const auto pixel = image.getPixelAt(x, y);
+        INFO("at " << x << ", " << y << ": " << pixel.toDisplayString(true));
+        CHECK(static_cast<int>(pixel.getGreen()) > 180);
+        CHECK(static_cast<int>(pixel.getRed()) < 90);
+    }
+    CHECK(image.getPixelAt(40, 248) == vx::kBg);
+}

@@ -1,5 +1,7 @@
 #include "vxui/Editor.h"
 
+#include "BinaryData.h"
+
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
 
@@ -239,6 +241,7 @@ Editor::Editor(juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueT
       meterText(std::move(meterTextSource)), meterMax(meterFullScale)
 {
     setLookAndFeel(&look);
+    logo = juce::ImageCache::getFromMemory(BinaryData::logo_png, BinaryData::logo_pngSize);
     columns = countGridColumns(entries);
 
     GridCursor grid;
