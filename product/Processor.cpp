@@ -31,11 +31,6 @@ LinebirdProcessor::RawParameters LinebirdProcessor::cacheParameters()
             raw("speaker"), raw("noise"), raw("noisemode"), raw("mix"),      raw("output")};
 }
 
-juce::AudioProcessorEditor* LinebirdProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor(*this);
-}
-
 bool LinebirdProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();

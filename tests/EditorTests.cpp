@@ -772,3 +772,63 @@ TEST_CASE("The maker's logo is compiled in and drawn centred in the left column"
     }
     CHECK(image.getPixelAt(40, 248) == vx::kBg);
 }
+
+TEST_CASE("The plug-in's editor: the phone above the panel, scaled in its window, with ALWAYS on noise",
+          "[editor]")
+{
+    LinebirdProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditor());
+    REQUIRE(window != nullptr);
+
+    // The window holds the product editor: 780 x 498 at full size, plus the 26-pixel strip.
+    juce::AudioProcessorEditor* product = nullptr;
+    for (auto* child : window->getChildren())
+        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*>(child))
+            product = editor;
+    REQUIRE(product != nullptr);
+    CHECK(product->getWidth() == 780);
+    CHECK(product->getHeight() == 498);
+
+    vx::Editor* panel = nullptr;
+    for (auto* child : product->getChildren())
+        if (auto* editor = dynamic_cast<vx::Editor*>(child))
+            panel = editor;
+    REQUIRE(panel != nullptr);
+    CHECK(panel->getBounds() == juce::Rectangle<int>(0, 190, 780, 308));
+    CHECK(panel->meterUpward);
+    CHECK(panel->meterValue() == 0.0f);
+    processor.outputLevelDb = -6.0f;
+    CHECK(panel->meterValue() == Approx(54.0f));
+    processor.outputLevelDb = 6.0f;
+    CHECK(panel->meterValue() == Approx(66.0f));
+
+    auto* type = find(*panel, "type");
+    REQUIRE(type != nullptr);
+    REQUIRE(type->combo != nullptr);
+    CHECK(type->combo->getBounds() == juce::Rectangle<int>(166, 105, 122, 26));
+
+    REQUIRE(panel->minis.size() == 1);
+    auto& always = *panel->minis.front().button;
+    CHECK(always.getButtonText() == "ALWAYS");
+    click(always);
+    CHECK(plain(processor.apvts, "noisemode") == 1.0f);
+    click(always);
+    CHECK(plain(processor.apvts, "noisemode") == 0.0f);
+}
+
+TEST_CASE("Opening and closing the editor again and again leaves the processor running", "[editor]")
+{
+    LinebirdProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 50; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditor());
+        buffer.clear();
+        buffer.setSample(0, 0, 0.5f);
+        processor.processBlock(buffer, midi);
+    }
+    CHECK(processor.getActiveEditor() == nullptr);
+    CHECK(processor.getLatencySamples() == 1024);
+}

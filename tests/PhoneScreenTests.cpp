@@ -1,0 +1,252 @@
+// The phone screen is painted into an image over the editor's background and read back at points
+// whose colour the drawing fixes: inside the signal bars, on the tops of the level arcs and inside
+// the chart's pass band. Texts are checked through the functions the painter draws them with.
+
+#include "product/PhoneScreen.h"
+#include "product/Processor.h"
+#include "vxui/Palette.h"
+
+#include <catch2/catch.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace Catch
+{
+template <> struct StringMaker<juce::String>
+{
+    static std::string convert(const juce::String& s) { return '"' + s.toStdString() + '"'; }
+};
+template <> struct StringMaker<juce::Colour>
+{
+    static std::string convert(const juce::Colour& c) { return c.toDisplayString(true).toStdString(); }
+};
+} // namespace Catch
+
+namespace
+{
+const juce::Colour kBody{0xff0b0e15};
+const juce::Colour kRed{0xffff4d5e};
+
+struct Fixture
+{
+    LinebirdProcessor processor;
+    lbd::PhoneScreen screen{processor};
+
+    explicit Fixture(int width = 780) { screen.setSize(width, 190); }
+
+    void set(const char* id, float value)
+    {
+        auto* param = processor.apvts.getParameter(id);
+        param->setValueNotifyingHost(param->convertTo0to1(value));
+    }
+
+    juce::Image paint()
+    {
+        juce::Image image(juce::Image::ARGB, screen.getWidth(), screen.getHeight(), true);
+        juce::Graphics g(image);
+        g.fillAll(vx::kBg);
+        screen.paint(g);
+        return image;
+    }
+};
+
+bool near(juce::Colour a, juce::Colour b, int tolerance = 3)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance &&
+           std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// Screen x of a frequency on the chart of a 780-pixel-wide screen.
+float chartX(float hz)
+{
+    return 216.0f + 538.0f * std::log(hz / 20.0f) / std::log(1000.0f);
+}
+
+// The colours inside a bar with its left edge at x, for bars 1 to 5.
+int litBarsOf(const juce::Image& image, juce::Colour lit)
+{
+    int count = 0;
+    for (int x : {44, 51, 58, 65, 72})
+        count += near(image.getPixelAt(x, 51), lit, 1) ? 1 : 0;
+    return count;
+}
+
+bool anyRedIn(const juce::Image& image, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto c = image.getPixelAt(x, y); c.getRed() > 150 && c.getGreen() < 130)
+                return true;
+    return false;
+}
+} // namespace
+
+TEST_CASE("signal bars follow quality, and the line status overrides them unless bypassed", "[phone]")
+{
+    struct Case
+    {
+        float quality;
+        int status;
+        bool bypassed;
+        int lit;
+        juce::Colour colour;
+    };
+    const Case cases[] = {
+        {0.0f, 0, false, 1, vx::kCyan},   {12.0f, 0, false, 1, vx::kCyan}, {13.0f, 0, false, 2, vx::kCyan},
+        {37.0f, 0, false, 2, vx::kCyan},  {38.0f, 0, false, 3, vx::kCyan}, {50.0f, 0, false, 3, vx::kCyan},
+        {100.0f, 0, false, 5, vx::kCyan}, {100.0f, 1, false, 0, kRed},     {100.0f, 2, false, 1, kRed},
+        {50.0f, 1, true, 3, vx::kCyan},
+    };
+    const auto unlit = kBody.overlaidWith(vx::kCream.withAlpha(static_cast<juce::uint8>(0x2e)));
+
+    Fixture f;
+    for (const auto& c : cases)
+    {
+        CAPTURE(c.quality, c.status, c.bypassed);
+        f.set("quality", c.quality);
+        f.set("bypass", c.bypassed ? 1.0f : 0.0f);
+        f.processor.lineStatus = c.status;
+        const auto image = f.paint();
+        CHECK(litBarsOf(image, c.colour) == c.lit);
+        CHECK(litBarsOf(image, unlit) == 5 - c.lit);
+    }
+}
+
+TEST_CASE("status text names the line state and turns red for a lost or poor line", "[phone]")
+{
+    struct Case
+    {
+        int status;
+        bool bypassed;
+        const char* text;
+        bool red;
+    };
+    const Case cases[] = {
+        {0, false, "ON CALL", false}, {1, false, "SIGNAL LOST", true}, {2, false, "POOR CONNECTION", true},
+        {2, true, "BYPASS", false},   {0, true, "BYPASS", false},
+    };
+    const juce::Rectangle<int> statusArea{38, 96, 134, 16};
+
+    Fixture f;
+    for (const auto& c : cases)
+    {
+        CAPTURE(c.status, c.bypassed);
+        CHECK(lbd::PhoneScreen::statusText(c.bypassed, c.status) == c.text);
+        f.set("bypass", c.bypassed ? 1.0f : 0.0f);
+        f.processor.lineStatus = c.status;
+        CHECK(anyRedIn(f.paint(), statusArea) == c.red);
+    }
+}
+
+TEST_CASE("call timer shows minutes modulo 100 and seconds, or dashes when bypassed", "[phone]")
+{
+    CHECK(lbd::PhoneScreen::timerText(false, 0.0) == "00:00");
+    CHECK(lbd::PhoneScreen::timerText(false, 75.9) == "01:15");
+    CHECK(lbd::PhoneScreen::timerText(false, 5999.0) == "99:59");
+    CHECK(lbd::PhoneScreen::timerText(false, 6000.0) == "00:00");
+    CHECK(lbd::PhoneScreen::timerText(true, 75.9) == "--:--");
+}
+
+TEST_CASE("level arcs light one after another from -48 dB to -6 dB", "[phone]")
+{
+    struct Case
+    {
+        float levelDb;
+        float alpha[3];
+    };
+    const Case cases[] = {
+        {-100.0f, {0.15f, 0.15f, 0.15f}}, {-34.0f, {1.0f, 0.15f, 0.15f}}, {-27.0f, {1.0f, 0.575f, 0.15f}},
+        {-20.0f, {1.0f, 1.0f, 0.15f}},    {-6.0f, {1.0f, 1.0f, 1.0f}},    {3.0f, {1.0f, 1.0f, 1.0f}},
+    };
+    const int radii[] = {9, 16, 23};
+
+    Fixture f;
+    for (const auto& c : cases)
+    {
+        CAPTURE(c.levelDb);
+        f.processor.outputLevelDb = c.levelDb;
+        const auto image = f.paint();
+        for (int k = 0; k < 3; ++k)
+        {
+            CAPTURE(k);
+            // The arc centre is (105, 154); the pixel just above each radius lies inside the 2.5 px stroke.
+            CHECK(near(image.getPixelAt(105, 153 - radii[k]),
+                       kBody.overlaidWith(vx::kCyan.withAlpha(c.alpha[k]))));
+        }
+    }
+}
+
+TEST_CASE("band label gives each profile's pass band with an en dash", "[phone]")
+{
+    const char* expected[] = {
+        "300 Hz \xe2\x80\x93 3.4 kHz", "300 Hz \xe2\x80\x93 3.4 kHz", "120 Hz \xe2\x80\x93 7.0 kHz",
+        "260 Hz \xe2\x80\x93 6.0 kHz", "500 Hz \xe2\x80\x93 2.8 kHz", "150 Hz \xe2\x80\x93 4.5 kHz",
+        "450 Hz \xe2\x80\x93 4.2 kHz",
+    };
+    for (int i = 0; i < 7; ++i)
+    {
+        CAPTURE(i);
+        CHECK(lbd::PhoneScreen::bandLabel(LinebirdProcessor::profile(i)) ==
+              juce::String(juce::CharPointer_UTF8(expected[i])));
+    }
+    CHECK(lbd::PhoneScreen::bandLabel({300.0f, 950.0f, 0, 0, 0, 0, "x"}) ==
+          juce::String(juce::CharPointer_UTF8("300 Hz \xe2\x80\x93 950 Hz")));
+}
+
+TEST_CASE("chart places the pass band on the log axis and dims it while bypassed", "[phone]")
+{
+    Fixture f;
+    f.set("type", static_cast<float>(lineprofile::walkie));
+    const auto xl = chartX(500.0f);
+    const auto xh = chartX(2800.0f);
+    const int middle = juce::roundToInt((xl + xh) * 0.5f);
+    const auto plot = vx::kBg.overlaidWith(vx::kPanel.withAlpha(static_cast<juce::uint8>(0xbf)))
+                          .overlaidWith(vx::kCream.withAlpha(static_cast<juce::uint8>(0x0f)));
+
+    SECTION("edges are one-pixel cyan lines at the band's ends")
+    {
+        const auto image = f.paint();
+        for (const int x : {static_cast<int>(xl), static_cast<int>(xh)})
+        {
+            CAPTURE(x);
+            CHECK(image.getPixelAt(x, 70) == vx::kCyan);
+            CHECK_FALSE(near(image.getPixelAt(x - 2, 70), vx::kCyan, 60));
+        }
+        CHECK(near(image.getPixelAt(static_cast<int>(xl) - 3, 70), plot));
+    }
+
+    SECTION("middle of the band follows the level, and sits at 0.15 when bypassed")
+    {
+        struct Case
+        {
+            bool bypassed;
+            float levelDb;
+            float alpha;
+        };
+        for (const auto& c :
+             {Case{false, -100.0f, 0.35f}, Case{false, -6.0f, 0.75f}, Case{true, -6.0f, 0.15f}})
+        {
+            CAPTURE(c.bypassed, c.levelDb);
+            f.set("bypass", c.bypassed ? 1.0f : 0.0f);
+            f.processor.outputLevelDb = c.levelDb;
+            CHECK(near(f.paint().getPixelAt(middle, 70), plot.overlaidWith(vx::kCyan.withAlpha(c.alpha))));
+        }
+    }
+}
+
+TEST_CASE("a narrow screen drops the chart but keeps the phone", "[phone]")
+{
+    Fixture f(210);
+    f.set("quality", 100.0f);
+    const auto image = f.paint();
+    CHECK(litBarsOf(image, vx::kCyan) == 5);
+    // The axis labels keep their 40-pixel boxes at the chart's left edge, so only the rows above
+    // their strip (y = 150) must be empty.
+    for (int y = 0; y < 150; ++y)
+        for (int x = 201; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y) != vx::kBg)
+                FAIL("painted at " << x << ", " << y);
+}
