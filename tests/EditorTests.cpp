@@ -2,6 +2,7 @@
 // them. A small processor supplies each kind of parameter the editor treats differently; the
 // product's own list is checked against the real processor.
 
+#include "TemporaryHome.h"
 #include "product/Processor.h"
 #include "vxui/Editor.h"
 #include "vxui/JuceCompat.h"
@@ -776,9 +777,12 @@ TEST_CASE("The maker's logo is compiled in and drawn centred in the left column"
 TEST_CASE("The plug-in's editor: the phone above the panel, scaled in its window, with ALWAYS on noise",
           "[editor]")
 {
+    TemporaryHome home;
     LinebirdProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditor());
     REQUIRE(window != nullptr);
+    CHECK(window->getWidth() == 780);
+    CHECK(window->getHeight() == 524);
 
     // The window holds the product editor: 780 x 498 at full size, plus the 26-pixel strip.
     juce::AudioProcessorEditor* product = nullptr;
@@ -818,6 +822,7 @@ TEST_CASE("The plug-in's editor: the phone above the panel, scaled in its window
 
 TEST_CASE("Opening and closing the editor again and again leaves the processor running", "[editor]")
 {
+    TemporaryHome home;
     LinebirdProcessor processor;
     processor.prepareToPlay(48000.0, 512);
     juce::AudioBuffer<float> buffer(2, 512);

@@ -2,12 +2,11 @@
 // wrapped editor lands and what the window-size file holds. Every test runs against a temporary home
 // folder so that the user's own window-size file is never read or written.
 
+#include "TemporaryHome.h"
 #include "vxui/Palette.h"
 #include "vxui/ScaledEditor.h"
 
 #include <catch2/catch.hpp>
-
-#include <unistd.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -66,38 +65,6 @@ public:
 
 // Points HOME at a fresh folder for the test's lifetime; JUCE 7 finds the application-data folder
 // under HOME, later versions may honour XDG_CONFIG_HOME.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        for (auto* name : {"HOME", "XDG_CONFIG_HOME"})
-            if (const char* value = std::getenv(name))
-                saved[name] = value;
-        REQUIRE(folder.createDirectory().wasOk());
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv("XDG_CONFIG_HOME", config().getFullPathName().toRawUTF8(), 1);
-        REQUIRE(vx::uiScaleFile().isAChildOf(folder));
-    }
-
-    ~TemporaryHome()
-    {
-        for (auto* name : {"HOME", "XDG_CONFIG_HOME"})
-            if (const auto found = saved.find(name); found != saved.end())
-                setenv(name, found->second.c_str(), 1);
-            else
-                unsetenv(name);
-        folder.deleteRecursively();
-    }
-
-    juce::File config() const { return folder.getChildFile(".config"); }
-
-private:
-    // Named after the process: ctest runs test cases side by side, each in its own process.
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("vx-home-" + juce::String(getpid()), "");
-    std::map<std::string, std::string> saved;
-};
 
 struct Window
 {

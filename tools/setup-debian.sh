@@ -8,7 +8,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-    espeak-ng sox
+    espeak-ng sox xvfb xauth imagemagick
     ardour lilv-utils serdi jalv jackd2 python3
 )
 
