@@ -2,6 +2,8 @@
 // them. A small processor supplies each kind of parameter the editor treats differently; the
 // product's own list is checked against the real processor.
 
+#include "CatchPrinters.h"
+#include "StubProcessor.h"
 #include "TemporaryHome.h"
 #include "product/Processor.h"
 #include "vxui/Editor.h"
@@ -16,27 +18,15 @@
 #include <string>
 #include <vector>
 
-namespace Catch
-{
-template <> struct StringMaker<juce::Rectangle<int>>
-{
-    static std::string convert(const juce::Rectangle<int>& r) { return r.toString().toStdString(); }
-};
-template <> struct StringMaker<juce::String>
-{
-    static std::string convert(const juce::String& s) { return '"' + s.toStdString() + '"'; }
-};
-} // namespace Catch
-
 namespace
 {
 // Components keep their alpha as one byte.
 constexpr double kAlphaStep = 1.0 / 255.0;
 
-class TestProcessor : public juce::AudioProcessor
+class TestProcessor : public StubProcessor
 {
 public:
-    TestProcessor() : juce::AudioProcessor(BusesProperties()), apvts(*this, nullptr, "TEST", layout()) {}
+    TestProcessor() : apvts(*this, nullptr, "TEST", layout()) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout()
     {
@@ -53,24 +43,6 @@ public:
         params.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{"hold", 1}, "Hold", false));
         return params;
     }
-
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 
     juce::AudioProcessorValueTreeState apvts;
 

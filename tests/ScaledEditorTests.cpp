@@ -2,6 +2,8 @@
 // wrapped editor lands and what the window-size file holds. Every test runs against a temporary home
 // folder so that the user's own window-size file is never read or written.
 
+#include "CatchPrinters.h"
+#include "StubProcessor.h"
 #include "TemporaryHome.h"
 #include "vxui/Palette.h"
 #include "vxui/ScaledEditor.h"
@@ -15,45 +17,11 @@
 #include <optional>
 #include <string>
 
-namespace Catch
-{
-template <> struct StringMaker<juce::Rectangle<int>>
-{
-    static std::string convert(const juce::Rectangle<int>& r) { return r.toString().toStdString(); }
-};
-template <> struct StringMaker<juce::String>
-{
-    static std::string convert(const juce::String& s) { return '"' + s.toStdString() + '"'; }
-};
-} // namespace Catch
-
 namespace
 {
 const juce::Colour kInnerColour{0xffc03020};
 
-class TestProcessor : public juce::AudioProcessor
-{
-public:
-    TestProcessor() : juce::AudioProcessor(BusesProperties()) {}
-
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
+using TestProcessor = StubProcessor;
 
 // The product's editor size, filled with one colour so that the painted window shows where it lands.
 class InnerEditor : public juce::AudioProcessorEditor
