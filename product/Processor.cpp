@@ -207,10 +207,11 @@ void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer, bool hostBypas
     for (int start = 0; start < samples; start += kChunk)
     {
         const auto end = std::min(samples, start + kChunk);
+        // Bad input is cleaned in place once, so the dry pass below reads it clean too.
         for (int i = start; i < end; ++i)
         {
-            const auto l = finiteOrSilent(left[i]);
-            const auto r = right != nullptr ? finiteOrSilent(right[i]) : l;
+            const auto l = left[i] = finiteOrSilent(left[i]);
+            const auto r = right != nullptr ? (right[i] = finiteOrSilent(right[i])) : l;
             bool open = false;
             chunk[static_cast<size_t>(i - start)] = sendSample(0.5f * (l + r), open);
             anyOpen = anyOpen || open;
@@ -219,8 +220,8 @@ void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer, bool hostBypas
         {
             const auto y = receiveSample(chunk[static_cast<size_t>(i - start)], block);
             peak = std::max(peak, std::abs(y));
-            auto l = finiteOrSilent(left[i]);
-            auto r = right != nullptr ? finiteOrSilent(right[i]) : l;
+            auto l = left[i];
+            auto r = right != nullptr ? right[i] : l;
             dry.process(l, r);
             left[i] = block.bypassOn ? l : l * dryGain + y * wet;
             if (right != nullptr)

@@ -746,6 +746,17 @@ TEST_CASE("The maker's logo is compiled in and drawn centred in the left column"
     CHECK(image.getPixelAt(40, 248) == vx::kBg);
 }
 
+namespace
+{
+template <typename Child> Child* childOfType(juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* found = dynamic_cast<Child*>(child))
+            return found;
+    return nullptr;
+}
+} // namespace
+
 TEST_CASE("The plug-in's editor: the phone above the panel, scaled in its window, with ALWAYS on noise",
           "[editor]")
 {
@@ -757,18 +768,12 @@ TEST_CASE("The plug-in's editor: the phone above the panel, scaled in its window
     CHECK(window->getHeight() == 524);
 
     // The window holds the product editor: 780 x 498 at full size, plus the 26-pixel strip.
-    juce::AudioProcessorEditor* product = nullptr;
-    for (auto* child : window->getChildren())
-        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*>(child))
-            product = editor;
+    auto* product = childOfType<juce::AudioProcessorEditor>(*window);
     REQUIRE(product != nullptr);
     CHECK(product->getWidth() == 780);
     CHECK(product->getHeight() == 498);
 
-    vx::Editor* panel = nullptr;
-    for (auto* child : product->getChildren())
-        if (auto* editor = dynamic_cast<vx::Editor*>(child))
-            panel = editor;
+    auto* panel = childOfType<vx::Editor>(*product);
     REQUIRE(panel != nullptr);
     CHECK(panel->getBounds() == juce::Rectangle<int>(0, 190, 780, 308));
     CHECK(panel->meterUpward);
