@@ -10,13 +10,21 @@ float finiteOrSilent(float x) noexcept
 {
     return std::isfinite(x) ? x : 0.0f;
 }
+
+// The VST3 and LV2 wrappers hand over a position even when the host sent no transport at all;
+// one that neither plays nor knows a tempo, a beat position or a metre carries nothing.
+bool carriesTransport(const juce::AudioPlayHead::PositionInfo& position) noexcept
+{
+    return position.getIsPlaying() || position.getBpm().hasValue() || position.getPpqPosition().hasValue() ||
+           position.getTimeSignature().hasValue();
+}
 } // namespace
 
-LinebirdProcessor::LinebirdProcessor()
+LinebirdProcessor::LinebirdProcessor(juce::int64 seed)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts(*this, nullptr, "VXLinebird", layout()), params(cacheParameters())
+      apvts(*this, nullptr, "VXLinebird", layout()), params(cacheParameters()), random(seed)
 {
     // Sized here too, so a host that processes before preparing hears silence, not a crash.
     frames.prepare(frameSize);
@@ -109,7 +117,7 @@ void LinebirdProcessor::followTransport(BlockSettings& block) noexcept
 {
     if (auto* head = getPlayHead())
     {
-        if (const auto position = head->getPosition())
+        if (const auto position = head->getPosition(); position.hasValue() && carriesTransport(*position))
         {
             block.hasTransport = true;
             block.playing = position->getIsPlaying();

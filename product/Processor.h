@@ -21,7 +21,11 @@
 class LinebirdProcessor : public juce::AudioProcessor
 {
 public:
-    LinebirdProcessor();
+    static constexpr juce::int64 kDefaultSeed = 1234;
+
+    // The plug-in always starts its random sequence from the default seed, so every instance
+    // sounds the same; offline renders may choose another dropout and noise sequence.
+    explicit LinebirdProcessor(juce::int64 seed = kDefaultSeed);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
     static const LineProfile& profile(int index);
@@ -58,6 +62,13 @@ public:
     std::atomic<float> outputLevelDb{PeakHold::kFloorDb};
     std::atomic<int> lineStatus{0};
     std::atomic<double> callSeconds{0.0};
+
+    // For offline renders only: hears the status of every frame on the processing thread.
+    void setFrameStatusListener(FrameEngine::StatusListener* listener) noexcept
+    {
+        frames.setStatusListener(listener);
+    }
+    int getFrameHop() const noexcept { return frameSize / 2; }
 
 private:
     struct RawParameters
@@ -96,7 +107,7 @@ private:
     int currentProfile = -1;
     int frameSize = 1024;
 
-    juce::Random random{1234};
+    juce::Random random;
 
     Leveler leveler;
     Gate gate;

@@ -89,6 +89,26 @@ TEST_CASE("line noise fades out when the host transport stops")
     CHECK(stoppedDb < playingDb - 60.0);
 }
 
+// What a plug-in wrapper reports when its host sends no transport information at all.
+struct EmptyPosition : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return PositionInfo{}; }
+};
+
+TEST_CASE("a position that carries no transport counts as no transport: the noise stays")
+{
+    testing::Host host;
+    EmptyPosition empty;
+    host.processor->setPlayHead(&empty);
+    testing::makeLineClean(host);
+    host.set("type", 0.0f);
+    host.set("noise", 100.0f);
+    host.set("noisemode", 1.0f);
+    host.prepare();
+    const auto out = host.run(silence(48000));
+    CHECK(testing::rmsDb(std::vector<float>(out.begin() + 24000, out.end())) > -60.0);
+}
+
 TEST_CASE("crackle fires about 19.2 times a second on VINTAGE and half as often on AM RADIO")
 {
     struct Case

@@ -149,6 +149,7 @@ struct Transport : juce::AudioPlayHead
     {
         PositionInfo info;
         info.setIsPlaying(playing);
+        info.setBpm(120.0);
         return info;
     }
 

@@ -67,6 +67,8 @@ void FrameEngine::processFrame(juce::Random& random, std::atomic<int>& lineStatu
 {
     const auto status = dropouts.nextFrame(*profile, dr, q, random);
     lineStatus.store(status);
+    if (statusListener != nullptr)
+        statusListener->frameDecided(status);
 
     if (status == Dropouts::silenced)
         return;

@@ -15,6 +15,13 @@
 class FrameEngine
 {
 public:
+    // Told the status of every frame as it is decided; offline renders use it to label their output.
+    struct StatusListener
+    {
+        virtual ~StatusListener() = default;
+        virtual void frameDecided(int status) noexcept = 0;
+    };
+
     void prepare(int frameSize);
     void setBlock(const LineProfile& profile, float q, float dr, double sampleRate);
 
@@ -37,6 +44,7 @@ public:
     }
 
     const Codec& codec() const noexcept { return lineCodec; }
+    void setStatusListener(StatusListener* listener) noexcept { statusListener = listener; }
 
 private:
     void processFrame(juce::Random& random, std::atomic<int>& lineStatus) noexcept;
@@ -53,6 +61,7 @@ private:
 
     Dropouts dropouts;
     Codec lineCodec;
+    StatusListener* statusListener = nullptr;
     const LineProfile* profile = nullptr;
     float q = 0.0f, dr = 0.0f;
 };

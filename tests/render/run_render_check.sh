@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs linebird-render as a user would: its errors, and output that lines up with the input.
+# Runs linebird-render as a user would: its mistakes, its formats, batches, presets, seeds and
+# status labels, and output that lines up with the input.
 #
 # usage: run_render_check.sh BUILD_DIR
 set -uo pipefail
 
-render="$1/tools/linebird-render"
+render="$(cd "$1" && pwd)/tools/linebird-render"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
 passed=0
 failed=0
 
@@ -20,47 +22,146 @@ check() {
         echo "FAIL: $what"
     fi
 }
+differs() { ! cmp -s "$1" "$2"; }
+no_partial_files() { test -z "$(find "$work" -name '*.part')"; }
+below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+# The largest sample of the difference of two files.
+difference() { sox -m -v 1 "$1" -v -1 "$2" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'; }
 
-# Runs the renderer and checks its exit code and that its one error line mentions the text.
-expect_error() {
+# A mistake in the command line: exit code 2, one line naming the problem, and nothing written.
+expect_mistake() {
     local what="$1" text="$2"
     shift 2
-    "$render" "$@" 2>"$work/err" >/dev/null
+    rm -rf out.wav outdir
+    "$render" "$@" 2>err >/dev/null
     local code=$?
     check "$what: exit code 2 (got $code)" test "$code" -eq 2
-    check "$what: message mentions '$text' ($(cat "$work/err"))" grep -q -- "$text" "$work/err"
-    check "$what: no output file" test ! -e "$work/out.wav"
-    check "$what: no temporary file left" test -z "$(find "$work" -name '*.part')"
+    check "$what: one line mentioning '$text' ($(cat err))" test "$(wc -l <err)" -eq 1 -a -n "$(grep -F -- "$text" err)"
+    check "$what: no output file" test ! -e out.wav -a ! -e outdir -a ! -e status.csv -a ! -e saved.xml
+    check "$what: no temporary file left" no_partial_files
 }
 
-sox -n -r 48000 -c 2 -b 24 "$work/tone.wav" synth 1.0 sine 1000 gain -12
-sox -n -r 48000 -c 4 "$work/quad.wav" synth 0.2 sine 440
-echo "not audio" >"$work/text.wav"
+sox -n -r 48000 -c 2 -b 24 tone.wav synth 1.0 sine 1000 gain -12
+sox -n -r 48000 -c 1 -b 16 sweep.wav synth 4 sine 300-3000 gain -10
+sox -n -r 48000 -c 4 quad.wav synth 0.2 sine 440
+echo "not audio" >text.wav
+echo '<VXLinebird><PARAM id="quality" value="150"/></VXLinebird>' >too-high.xml
+echo '<SomethingElse><PARAM id="quality" value="50"/></SomethingElse>' >wrong-root.xml
+echo 'VC2!' >truncated.bin
 
-expect_error "missing input" "cannot read" "$work/nothing.wav" -o "$work/out.wav"
-expect_error "unreadable input" "cannot read" "$work/text.wav" -o "$work/out.wav"
-expect_error "four channels" "4 channels" "$work/quad.wav" -o "$work/out.wav"
-expect_error "unknown parameter" "unknown parameter 'volume'" --set volume=3 "$work/tone.wav" -o "$work/out.wav"
-expect_error "value out of range" "outside" --set quality=101 "$work/tone.wav" -o "$work/out.wav"
-expect_error "unknown choice" "not one of" --set type=Tin-can "$work/tone.wav" -o "$work/out.wav"
-expect_error "no output named" "usage" "$work/tone.wav"
-expect_error "unwritable output" "cannot write" "$work/tone.wav" -o "$work/missing-folder/out.wav"
+expect_mistake "missing input" "no such file" nothing.wav -o out.wav
+expect_mistake "unknown parameter" "unknown parameter 'volume'" --set volume=3 tone.wav -o out.wav
+expect_mistake "value out of range" "outside 0 to 100" --set quality=101 tone.wav -o out.wav
+expect_mistake "unknown choice" "not one of" --set type=Tin-can tone.wav -o out.wav
+expect_mistake "preset value out of range" "outside 0 to 100" --preset too-high.xml tone.wav -o out.wav
+expect_mistake "preset of another kind" "not a Linebird preset" --preset wrong-root.xml tone.wav -o out.wav
+expect_mistake "truncated preset" "not a Linebird preset" --preset truncated.bin tone.wav -o out.wav
+expect_mistake "missing preset" "cannot read preset" --preset none.xml tone.wav -o out.wav
+expect_mistake "mistake after a preset to save" "unknown parameter" --save-preset saved.xml --set volume=3
+expect_mistake "no output named" "usage" tone.wav
+expect_mistake "-o with two inputs" "use -d OUTDIR" tone.wav sweep.wav -o out.wav
+expect_mistake "-o and -d" "not both" tone.wav -o out.wav -d outdir
+expect_mistake "output over its input" "overwrite its input" tone.wav -d .
+expect_mistake "two inputs, one output name" "both be written" tone.wav ./tone.wav -d outdir
+expect_mistake "unknown output format" "cannot write '.mp9'" tone.wav -o out.mp9
+expect_mistake "bit depth the format lacks" "cannot hold 32-bit" --bits 32 tone.wav -o out.flac
+expect_mistake "bit depth that does not exist" "16, 24 or 32" --bits 20 tone.wav -o out.wav
+expect_mistake "output folder missing" "no such folder" tone.wav -o missing-folder/out.wav
+expect_mistake "status folder missing" "no such folder" --status missing-folder/s.csv tone.wav -o out.wav
+expect_mistake "bad seed" "whole number" --seed 12x tone.wav -o out.wav
+expect_mistake "bad block size" "block size" --block 0 tone.wav -o out.wav
+expect_mistake "unknown option" "unknown option '--fast'" --fast tone.wav -o out.wav
 
-# With mix at 0 the output is the input itself: the renderer has removed the latency exactly.
-"$render" --set mix=0 "$work/tone.wav" -o "$work/dry.wav"
-check "dry render succeeded" test -s "$work/dry.wav"
-check "dry render has the input's length" test "$(soxi -s "$work/dry.wav")" = "$(soxi -s "$work/tone.wav")"
-check "dry render keeps the input's format" test "$(soxi -b "$work/dry.wav")/$(soxi -c "$work/dry.wav")" = "24/2"
-difference=$(sox -m -v 1 "$work/tone.wav" -v -1 "$work/dry.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
-check "dry render lines up with the input sample for sample (difference $difference)" \
-    awk -v d="$difference" 'BEGIN { exit !(d < 0.0001) }'
+# A batch goes on past a file it cannot render, reports it by name, and says so in its exit code.
+mkdir -p batch
+"$render" -j 2 tone.wav quad.wav text.wav sweep.wav -d batch 2>err
+code=$?
+check "a failed file fails the batch (exit $code)" test "$code" -eq 1
+check "four channels named with the file ($(cat err))" grep -q "quad.wav has 4 channels" err
+check "unreadable audio named ($(cat err))" grep -q "cannot read audio from .*text.wav" err
+check "the other files are rendered" test -s batch/tone.wav -a -s batch/sweep.wav
+check "failed files leave nothing" test ! -e batch/quad.wav -a ! -e batch/text.wav
+check "summary counts the failures ($(tail -1 err))" grep -q "4 files, 2 failed, 5.0 s of audio" err
+check "no progress bar when stderr is not a terminal" test -z "$(tr -cd '\r' <err)"
+check "no temporary file left after a batch" no_partial_files
 
-# A line render by choice text, and the same settings give the same file.
-"$render" --set type=Walkie --set output=-6 "$work/tone.wav" -o "$work/walkie.wav"
-"$render" --set type=4 --set output=-6 "$work/tone.wav" -o "$work/walkie-again.wav"
-check "line render by choice text or index is identical" cmp -s "$work/walkie.wav" "$work/walkie-again.wav"
-differs() { ! cmp -s "$1" "$2"; }
-check "line render is not the dry signal" differs "$work/walkie.wav" "$work/dry.wav"
+# With mix at 0 the output is the input itself: the latency is removed exactly.
+"$render" --set mix=0 tone.wav -o dry.wav 2>/dev/null
+check "dry render keeps the input's length" test "$(soxi -s dry.wav)" = "$(soxi -s tone.wav)"
+check "dry render keeps the input's format" test "$(soxi -b dry.wav)/$(soxi -c dry.wav)" = "24/2"
+d=$(difference tone.wav dry.wav)
+check "dry render lines up with the input sample for sample (difference $d)" below "$d" 0.0001
+"$render" --tail --set mix=0 tone.wav -o dry-tail.wav 2>/dev/null
+check "--tail keeps the tail the plug-in reports, 0.1 s" test "$(soxi -s dry-tail.wav)" -eq $((48000 + 4800))
+
+# Every format in and out, with each bit depth asked for.
+for format in wav:16 wav:24 wav:32 aiff:16 aiff:24 flac:16 flac:24 ogg:0; do
+    ext=${format%:*} bits=${format#*:}
+    sox -n -r 44100 -c 1 -b 16 "in-$ext.$ext" synth 0.5 sine 700 gain -6 2>/dev/null
+    args=()
+    test "$bits" -ne 0 && args=(--bits "$bits")
+    "$render" "${args[@]}" "in-$ext.$ext" -o "out-$bits.$ext" 2>/dev/null
+    check "$ext in and out at ${bits} bits: renders" test -s "out-$bits.$ext"
+    check "$ext at ${bits} bits: keeps rate and length" \
+        test "$(soxi -r "out-$bits.$ext" 2>/dev/null)/$(soxi -s "out-$bits.$ext" 2>/dev/null)" = "44100/22050"
+    test "$bits" -ne 0 && check "$ext at $bits bits: precision" test "$(soxi -b "out-$bits.$ext" 2>/dev/null)" -eq "$bits"
+done
+check "32-bit WAV is floating point" grep -q "Floating Point" <(soxi -e out-32.wav 2>/dev/null)
+
+# The same input, settings and seed give the same bytes, one job or several.
+"$render" --set type=Walkie --set output=-6 --set dropouts=50 tone.wav sweep.wav -d run1 -j 1 2>/dev/null
+"$render" --set type=walkie --set output=-6 --set dropouts=50 tone.wav sweep.wav -d run2 -j 2 2>/dev/null
+check "reruns are bit-identical, one job or two" cmp -s run1/sweep.wav run2/sweep.wav
+check "choice by text or index is the same" \
+    "$render" --set type=4 --set output=-6 --set dropouts=50 sweep.wav -o by-index.wav 2>/dev/null
+check "choice by index renders the same file" cmp -s run1/sweep.wav by-index.wav
+check "a line render is not the dry signal" differs run1/tone.wav dry.wav
+
+# The seed picks the dropout and noise sequence and nothing else.
+for seed in 1 2; do
+    "$render" --seed $seed --set noise=0 sweep.wav -o quiet-$seed.wav 2>/dev/null
+    "$render" --seed $seed --set dropouts=60 --status drops-$seed.csv sweep.wav -o drops-$seed.wav 2>/dev/null
+done
+"$render" --set dropouts=60 --status drops-default.csv sweep.wav -o drops-default.wav 2>/dev/null
+"$render" --seed 1234 --set dropouts=60 sweep.wav -o drops-1234.wav 2>/dev/null
+check "without noise or dropouts the seed changes nothing" cmp -s quiet-1.wav quiet-2.wav
+check "the seed changes the dropout pattern" differs drops-1.csv drops-2.csv
+check "the default seed is 1234" cmp -s drops-default.wav drops-1234.wav
+
+# Status labels: one row per frame on the hop grid (512 samples at 48 kHz), frames 1024 long.
+check "status table has its header" test "$(head -1 drops-1.csv)" = "file,start,end,status,label"
+check "status rows sit on the frame grid and cover the file" awk -F, -v hop=$((512)) -v n=1024 -v rate=48000 -v len=192000 '
+    NR == 1 { next }
+    { k = NR - 1; end = k * hop; start = end - n
+      if (start < 0) start = 0; if (end > len) end = len
+      if ($2 + 0 != sprintf("%.6f", start / rate) + 0 || $3 + 0 != sprintf("%.6f", end / rate) + 0) bad = 1
+      if ($4 !~ /^[012]$/) bad = 1
+      if (($4 == 0 && $5 != "on call") || ($4 == 1 && $5 != "signal lost") || ($4 == 2 && $5 != "poor connection")) bad = 1
+      last = $3; seen[$4] = 1 }
+    END { exit bad || last + 0 != len / rate || !seen[0] || !(seen[1] || seen[2]) }' drops-1.csv
+check "status rows name the output file" test "$(cut -d, -f1 drops-1.csv | sort -u | head -1)" = "drops-1.wav"
+
+# Presets move both ways, in either form; --set comes after the preset whatever the order.
+"$render" --set type=Walkie --set quality=33 --save-preset walkie.xml
+"$render" --preset walkie.xml --save-preset walkie.bin
+"$render" --set dropouts=7 --preset walkie.bin --save-preset walkie-7.xml
+check "XML preset holds the settings" grep -q 'id="type" value="4.0"' walkie.xml
+check "binary preset is the plug-in's state blob" test "$(head -c 4 walkie.bin)" = "VC2!"
+check "--set overrides the preset" grep -q 'id="dropouts" value="7.0"' walkie-7.xml
+check "the preset keeps the rest" grep -q 'id="quality" value="33.0"' walkie-7.xml
+"$render" --preset walkie.bin sweep.wav -o preset.wav 2>/dev/null
+"$render" --set type=Walkie --set quality=33 sweep.wav -o set.wav 2>/dev/null
+check "a preset renders like its settings" cmp -s preset.wav set.wav
+
+# --list names every parameter and line type.
+"$render" --list >list.txt
+for word in bypass type quality dropouts gate leveler speaker noise noisemode mix output "Walkie" "500 to 2800 Hz" "-24 to 12 dB"; do
+    check "--list shows '$word'" grep -q -- "$word" list.txt
+done
+
+# A progress bar on a terminal.
+script -qec "$render sweep.wav tone.wav -d tty-out" /dev/null >tty.txt
+check "progress bar on a terminal" grep -q "\[#*\.*\] 2/2 files" tty.txt
 
 echo "render_check: $passed passed, $failed failed"
 test "$failed" -eq 0

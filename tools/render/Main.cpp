@@ -1,0 +1,64 @@
+// linebird-render: audio files through the line, as a host would play them, for batches of
+// dialogue, game lines and speech datasets. See --help.
+
+#include "Batch.h"
+#include "ParameterList.h"
+#include "Presets.h"
+#include "RenderOptions.h"
+
+#include <iostream>
+
+namespace
+{
+constexpr int kMistake = 2;
+
+int fail(const juce::String& message)
+{
+    std::cerr << "linebird-render: " << message << std::endl;
+    return kMistake;
+}
+
+bool savePreset(const RenderOptions& options, juce::String& error)
+{
+    LinebirdProcessor processor;
+    if (options.presetState.getSize() > 0)
+        processor.setStateInformation(options.presetState.getData(),
+                                      static_cast<int>(options.presetState.getSize()));
+    for (const auto& setting : options.settings)
+    {
+        auto* param = processor.apvts.getParameter(setting.id);
+        param->setValueNotifyingHost(param->convertTo0to1(setting.value));
+    }
+    return presets::write(options.savePreset, processor, error);
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+
+    juce::String error;
+    const auto options = parseRenderOptions(args, error);
+    if (!options)
+        return fail(error);
+    if (options->showHelp)
+    {
+        std::cout << renderHelp() << std::endl;
+        return 0;
+    }
+    if (options->listParameters)
+    {
+        std::cout << parameterList();
+        return 0;
+    }
+    if (options->savePreset != juce::File() && !savePreset(*options, error))
+        return fail(error);
+    if (options->inputs.isEmpty())
+        return 0;
+    if (options->outputDirectory != juce::File() && !options->outputDirectory.createDirectory())
+        return fail("cannot create " + options->outputDirectory.getFullPathName());
+    return renderBatch(*options);
+}

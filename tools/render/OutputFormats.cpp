@@ -1,0 +1,29 @@
+#include "OutputFormats.h"
+
+namespace outputformats
+{
+juce::AudioFormat* forFile(juce::AudioFormatManager& formats, const juce::File& file)
+{
+    if (file.getFileExtension().isEmpty())
+        return nullptr;
+    return formats.findFormatForFileExtension(file.getFileExtension());
+}
+
+std::optional<int> bitDepth(juce::AudioFormat& format, int asked, int inputBits)
+{
+    const auto depths = format.getPossibleBitDepths();
+    if (dynamic_cast<juce::OggVorbisAudioFormat*>(&format) != nullptr)
+        return depths.getFirst(); // a lossy stream has no bit depth to choose
+    if (asked != 0)
+    {
+        if (depths.contains(asked))
+            return asked;
+        return std::nullopt;
+    }
+    auto nearest = depths.getFirst();
+    for (auto depth : depths)
+        if (std::abs(depth - inputBits) < std::abs(nearest - inputBits))
+            nearest = depth;
+    return nearest;
+}
+} // namespace outputformats

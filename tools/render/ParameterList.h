@@ -1,0 +1,7 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What --list prints: every parameter with its range, default and unit, and the line types with
+// their pass bands.
+juce::String parameterList();

@@ -1,0 +1,283 @@
+#include "RenderOptions.h"
+
+#include "OutputFormats.h"
+#include "Presets.h"
+#include "product/Processor.h"
+
+#include <set>
+
+namespace
+{
+juce::File fileFromArgument(const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
+}
+
+std::optional<juce::int64> integerFrom(const juce::String& text, juce::int64 low, juce::int64 high)
+{
+    const auto digits = text.trim();
+    const auto unsignedDigits = digits.startsWithChar('-') ? digits.substring(1) : digits;
+    if (unsignedDigits.isEmpty() || !unsignedDigits.containsOnly("0123456789") ||
+        unsignedDigits.length() > 18)
+        return std::nullopt;
+    const auto value = digits.getLargeIntValue();
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// "AM Radio", "am-radio" and "amradio" all name the same choice, so scripts need no quoting.
+juce::String simplifiedChoice(const juce::String& text)
+{
+    return text.removeCharacters(" -_").toLowerCase();
+}
+
+std::optional<float> valueFromText(const juce::RangedAudioParameter& param, const juce::String& text)
+{
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
+    {
+        for (int i = 0; i < choice->choices.size(); ++i)
+            if (simplifiedChoice(choice->choices[i]) == simplifiedChoice(text))
+                return static_cast<float>(i);
+    }
+    if (!text.containsOnly("0123456789.-+eE") || text.isEmpty())
+        return std::nullopt;
+    return text.getFloatValue();
+}
+
+std::optional<ParameterSetting> settingFrom(const juce::String& text, const LinebirdProcessor& reference,
+                                            juce::String& error)
+{
+    const auto id = text.upToFirstOccurrenceOf("=", false, false).trim();
+    const auto valueText = text.fromFirstOccurrenceOf("=", false, false).trim();
+    auto* param = reference.apvts.getParameter(id);
+    if (!text.contains("=") || param == nullptr)
+    {
+        error = "unknown parameter '" + id + "' (see --list)";
+        return std::nullopt;
+    }
+    const auto value = valueFromText(*param, valueText);
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(param); choice != nullptr && !value)
+    {
+        error = "'" + valueText + "' for " + id + " is not one of: " + choice->choices.joinIntoString(", ");
+        return std::nullopt;
+    }
+    const auto& range = param->getNormalisableRange();
+    if (!value || !std::isfinite(*value) || *value < range.start || *value > range.end)
+    {
+        error = "value '" + valueText + "' for " + id + " is outside " + juce::String(range.start) + " to " +
+                juce::String(range.end);
+        return std::nullopt;
+    }
+    return ParameterSetting{id, *value};
+}
+
+class Parser
+{
+public:
+    Parser(const juce::StringArray& arguments, juce::String& errorOut) : args(arguments), error(errorOut) {}
+
+    std::optional<RenderOptions> parse()
+    {
+        for (position = 0; position < args.size(); ++position)
+            if (!takeArgument(args[position]))
+                return std::nullopt;
+        if (options.listParameters || options.showHelp)
+            return options;
+        if (!checkInputsAndOutputs())
+            return std::nullopt;
+        return options;
+    }
+
+private:
+    bool takeArgument(const juce::String& arg)
+    {
+        if (arg == "--list")
+            options.listParameters = true;
+        else if (arg == "--help" || arg == "-h")
+            options.showHelp = true;
+        else if (arg == "--tail")
+            options.keepTail = true;
+        else if (!arg.startsWith("-") || arg == "-")
+            options.inputs.add(fileFromArgument(arg));
+        else if (!takeOptionWithValue(arg))
+            return false;
+        return true;
+    }
+
+    bool takeOptionWithValue(const juce::String& option)
+    {
+        static const juce::StringArray known{"-o",       "--output",      "-d",       "--set",
+                                             "--preset", "--save-preset", "--status", "--block",
+                                             "--bits",   "--seed",        "-j",       "--jobs"};
+        if (!known.contains(option))
+            return fail("unknown option '" + option + "'");
+        if (position + 1 >= args.size())
+            return fail(option + " needs a value");
+        const auto value = args[++position];
+
+        if (option == "-o" || option == "--output")
+            options.output = fileFromArgument(value);
+        else if (option == "-d")
+            options.outputDirectory = fileFromArgument(value);
+        else if (option == "--set")
+            return takeSetting(value);
+        else if (option == "--preset")
+            return takePreset(fileFromArgument(value));
+        else if (option == "--save-preset")
+            options.savePreset = fileFromArgument(value);
+        else if (option == "--status")
+            options.statusFile = fileFromArgument(value);
+        else if (option == "--block")
+            return takeInteger(value, 1, 65536, "block size must be 1 to 65536", options.blockSize);
+        else if (option == "--bits")
+            return takeBits(value);
+        else if (option == "--seed")
+            return takeSeed(value);
+        else
+            return takeInteger(value, 1, 256, "jobs must be 1 to 256", options.jobs);
+        return true;
+    }
+
+    bool takeSetting(const juce::String& text)
+    {
+        const auto setting = settingFrom(text, reference, error);
+        if (setting)
+            options.settings.push_back(*setting);
+        return setting.has_value();
+    }
+
+    bool takePreset(const juce::File& file)
+    {
+        const auto state = presets::read(file, reference, error);
+        if (state)
+            options.presetState = *state;
+        return state.has_value();
+    }
+
+    bool takeInteger(const juce::String& text, int low, int high, const juce::String& message, int& target)
+    {
+        const auto value = integerFrom(text, low, high);
+        if (!value)
+            return fail(message);
+        target = static_cast<int>(*value);
+        return true;
+    }
+
+    bool takeBits(const juce::String& text)
+    {
+        const auto value = integerFrom(text, 16, 32);
+        if (!value || (*value != 16 && *value != 24 && *value != 32))
+            return fail("--bits must be 16, 24 or 32 (32 is floating point)");
+        options.bits = static_cast<int>(*value);
+        return true;
+    }
+
+    bool takeSeed(const juce::String& text)
+    {
+        const auto value = integerFrom(text, std::numeric_limits<juce::int64>::min() / 2,
+                                       std::numeric_limits<juce::int64>::max() / 2);
+        if (!value)
+            return fail("--seed must be a whole number");
+        options.seed = *value;
+        return true;
+    }
+
+    bool checkInputsAndOutputs()
+    {
+        if (options.inputs.isEmpty())
+            return !options.savePreset.getFullPathName().isEmpty() || fail(renderUsage());
+        if (options.output != juce::File() && options.outputDirectory != juce::File())
+            return fail("use either -o OUTPUT or -d OUTDIR, not both");
+        if (options.output == juce::File() && options.outputDirectory == juce::File())
+            return fail(renderUsage());
+        if (options.output != juce::File() && options.inputs.size() > 1)
+            return fail("-o names one output; use -d OUTDIR for several inputs");
+        if (options.outputDirectory.existsAsFile())
+            return fail("cannot write into " + options.outputDirectory.getFullPathName() + ": it is a file");
+        if (options.output != juce::File() && !options.output.getParentDirectory().isDirectory())
+            return fail("cannot write " + options.output.getFullPathName() + ": no such folder");
+        if (options.statusFile != juce::File() && !options.statusFile.getParentDirectory().isDirectory())
+            return fail("cannot write " + options.statusFile.getFullPathName() + ": no such folder");
+        return checkEachInput();
+    }
+
+    bool checkEachInput()
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::set<juce::String> outputs;
+        for (const auto& input : options.inputs)
+        {
+            const auto output = options.outputFor(input);
+            if (!input.existsAsFile())
+                return fail("cannot read " + input.getFullPathName() + ": no such file");
+            if (output == input)
+                return fail("the output would overwrite its input " + input.getFullPathName());
+            if (!outputs.insert(output.getFullPathName()).second)
+                return fail("two inputs would both be written to " + output.getFullPathName());
+            auto* format = outputformats::forFile(formats, output);
+            if (format == nullptr)
+                return fail("cannot write '" + output.getFileExtension() +
+                            "' files: " + output.getFullPathName() + " (use .wav, .aiff, .flac or .ogg)");
+            if (options.bits != 0 && !outputformats::bitDepth(*format, options.bits, options.bits))
+                return fail(format->getFormatName() + " cannot hold " + juce::String(options.bits) +
+                            "-bit audio: " + output.getFullPathName());
+        }
+        return true;
+    }
+
+    bool fail(const juce::String& message)
+    {
+        error = message;
+        return false;
+    }
+
+    const juce::StringArray& args;
+    juce::String& error;
+    int position = 0;
+    RenderOptions options;
+    LinebirdProcessor reference; // the parameters' own ids, ranges and choices
+};
+} // namespace
+
+juce::File RenderOptions::outputFor(const juce::File& input) const
+{
+    if (outputDirectory != juce::File())
+        return outputDirectory.getChildFile(input.getFileName());
+    return output;
+}
+
+juce::String renderUsage()
+{
+    return "usage: linebird-render [options] INPUT... (-o OUTPUT | -d OUTDIR); see --help";
+}
+
+juce::String renderHelp()
+{
+    return "usage: linebird-render [options] INPUT... (-o OUTPUT | -d OUTDIR)\n"
+           "Renders audio files through the VX Linebird line, lined up with the input sample for sample.\n"
+           "Files: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo; the output's extension picks its format.\n"
+           "\n"
+           "  -o OUTPUT            the output file of the one INPUT\n"
+           "  -d OUTDIR            every INPUT goes into OUTDIR under its own name\n"
+           "  --set ID=VALUE       a parameter, in its own units or by a choice's text (type=Walkie)\n"
+           "  --preset FILE        start from a preset: a state saved by the plug-in, binary or XML\n"
+           "  --save-preset FILE   save the settings as a preset (XML if FILE ends in .xml); no INPUT "
+           "needed\n"
+           "  --list               print the parameters and the line types, then stop\n"
+           "  --bits 16|24|32      output bit depth (32 is floating point); default: the input's\n"
+           "  --tail               keep the line's tail after the input ends\n"
+           "  --seed N             the dropout and noise sequence (default 1234, the plug-in's own)\n"
+           "  --status FILE.csv    the line status of every frame: file,start,end,status,label\n"
+           "  --block N            host block size, 1 to 65536 (default 512)\n"
+           "  -j, --jobs N         files rendered at once (default: one per core)\n"
+           "\n"
+           "--preset is applied before every --set. Exit status: 0 all files rendered, 1 some failed,\n"
+           "2 a mistake in the command line (nothing is written).";
+}
+
+std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& args, juce::String& error)
+{
+    return Parser(args, error).parse();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "product/Processor.h"
+
+#include <optional>
+#include <vector>
+
+struct ParameterSetting
+{
+    juce::String id;
+    float value;
+};
+
+struct RenderOptions
+{
+    juce::Array<juce::File> inputs;
+    juce::File output;          // -o: where the one input goes
+    juce::File outputDirectory; // -d: every input goes here under its own file name
+    std::vector<ParameterSetting> settings;
+    juce::MemoryBlock presetState; // the plug-in's own state blob; empty without --preset
+    juce::File savePreset, statusFile;
+    int blockSize = 512;
+    int bits = 0; // 0: the input's own
+    bool keepTail = false;
+    juce::int64 seed = LinebirdProcessor::kDefaultSeed;
+    int jobs = 0; // 0: one per core
+    bool listParameters = false, showHelp = false;
+
+    juce::File outputFor(const juce::File& input) const;
+};
+
+// The command line, checked against the processor's own parameters, the presets and the output
+// formats before any file is touched. On a mistake, returns nothing and puts one line for the
+// user into `error`.
+std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& args, juce::String& error);
+
+juce::String renderUsage();
+juce::String renderHelp();
