@@ -110,7 +110,7 @@ check "32-bit WAV is floating point" grep -q "Floating Point" <(soxi -e out-32.w
 
 # The same input, settings and seed give the same bytes, one job or several.
 "$render" --set type=Walkie --set output=-6 --set dropouts=50 tone.wav sweep.wav -d run1 -j 1 2>/dev/null
-"$render" --set type=walkie --set output=-6 --set dropouts=50 tone.wav sweep.wav -d run2 -j 2 2>/dev/null
+"$render" --set type=walkie --set output=-6 --set dropouts=50 tone.wav sweep.wav -d run2 -j2 2>/dev/null
 check "reruns are bit-identical, one job or two" cmp -s run1/sweep.wav run2/sweep.wav
 check "choice by text or index is the same" \
     "$render" --set type=4 --set output=-6 --set dropouts=50 sweep.wav -o by-index.wav 2>/dev/null

@@ -100,6 +100,8 @@ private:
             options.keepTail = true;
         else if (!arg.startsWith("-") || arg == "-")
             options.inputs.add(fileFromArgument(arg));
+        else if (arg.startsWith("-j") && arg.length() > 2) // -j4, as make and ninja take it
+            return takeInteger(arg.substring(2), 1, 256, "jobs must be 1 to 256", options.jobs);
         else if (!takeOptionWithValue(arg))
             return false;
         return true;
