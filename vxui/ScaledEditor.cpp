@@ -19,10 +19,25 @@ int leadingInteger(const juce::String& text)
     return negative ? -value : value;
 }
 
+// The file's text as far as it can hold a size. A named pipe or a device in the file's place reports no
+// size: reading it would stall the host's message thread or never end, and an empty file says nothing
+// either. A missing or unreadable file gives empty text, which reads as 0 and so as the full size.
+juce::String textOf(const juce::File& file)
+{
+    constexpr int kMostBytesRead = 4096;
+    if (file.getSize() <= 0)
+        return {};
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
+        return {};
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock(bytes, kMostBytesRead);
+    return juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
+}
+
 float scaleFromFile(const juce::File& file)
 {
-    // A missing or unreadable file reads as empty text, which gives 0 and so the full size.
-    switch (leadingInteger(file.loadFileAsString()))
+    switch (leadingInteger(textOf(file)))
     {
     case 85:
         return 0.85f;
