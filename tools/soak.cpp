@@ -103,7 +103,8 @@ ExpectedDropouts expectedDropouts(const LineProfile& profile, float quality)
     return {(1.0 - garbledChance) * silencedLength / cycle, garbledChance * garbledLength / cycle};
 }
 
-struct Window
+// What one check period of audio showed.
+struct Period
 {
     double sumSquares = 0.0;
     float peak = 0.0f;
@@ -160,32 +161,32 @@ private:
         set("type", static_cast<float>(index));
         const auto& profile = LinebirdProcessor::profile(index);
         std::printf("%s\n", profile.name);
-        Window settling;
+        Period settling;
         for (int b = 0; b < kSettleBlocks; ++b)
             runBlock(settling);
         Totals totals;
         for (double done = 0.0; done < seconds; done += kCheckSeconds)
         {
-            const auto window = runWindow(std::min(kCheckSeconds, seconds - done));
-            totals.failures += checkWindow(window, profile, done + kCheckSeconds);
+            const auto period = runPeriod(std::min(kCheckSeconds, seconds - done));
+            totals.failures += checkPeriod(period, profile, done + kCheckSeconds);
             for (size_t s = 0; s < 3; ++s)
-                totals.frames[s] += window.frames[s];
+                totals.frames[s] += period.frames[s];
             if (baselineKiB < 0)
                 baselineKiB = residentKiB();
         }
         return checkDropoutShares(totals, profile) && totals.failures == 0;
     }
 
-    Window runWindow(double seconds)
+    Period runPeriod(double seconds)
     {
-        Window window;
+        Period period;
         const auto blocks = static_cast<long>(seconds * kSampleRate / kBlockSize);
         for (long b = 0; b < blocks; ++b)
-            runBlock(window);
-        return window;
+            runBlock(period);
+        return period;
     }
 
-    void runBlock(Window& window)
+    void runBlock(Period& period)
     {
         moveTransport();
         for (int i = 0; i < kBlockSize; ++i)
@@ -205,19 +206,19 @@ private:
             const auto y = buffer.getSample(0, i);
             if (!std::isfinite(y))
             {
-                ++window.nonFinite;
+                ++period.nonFinite;
                 continue;
             }
-            window.peak = std::max(window.peak, std::abs(y));
-            window.sumSquares += static_cast<double>(y) * y;
+            period.peak = std::max(period.peak, std::abs(y));
+            period.sumSquares += static_cast<double>(y) * y;
         }
-        window.samples += kBlockSize;
+        period.samples += kBlockSize;
 
         const auto status = processor.lineStatus.load();
         if (status < 0 || status > 2)
-            ++window.badStatus;
+            ++period.badStatus;
         else
-            ++window.frames[static_cast<size_t>(status)];
+            ++period.frames[static_cast<size_t>(status)];
 
         worstCallTimeError =
             std::max(worstCallTimeError, std::abs(processor.callSeconds.load() - expectedCallSeconds));
@@ -226,8 +227,8 @@ private:
     // Plays for ten minutes, stops for two seconds, and plays again from a call time of zero.
     void moveTransport()
     {
-        const auto period = transport.playing ? kTransportRunSeconds : kTransportStopSeconds;
-        if (transportSeconds < period)
+        const auto phaseSeconds = transport.playing ? kTransportRunSeconds : kTransportStopSeconds;
+        if (transportSeconds < phaseSeconds)
             return;
         transportSeconds = 0.0;
         transport.playing = !transport.playing;
@@ -235,23 +236,23 @@ private:
             expectedCallSeconds = 0.0;
     }
 
-    long checkWindow(const Window& window, const LineProfile& profile, double at)
+    long checkPeriod(const Period& period, const LineProfile& profile, double at)
     {
-        const auto rmsDb = 10.0 * std::log10(window.sumSquares / static_cast<double>(window.samples) + 1e-30);
-        const auto dropoutFrames = window.frames[1] + window.frames[2];
+        const auto rmsDb = 10.0 * std::log10(period.sumSquares / static_cast<double>(period.samples) + 1e-30);
+        const auto dropoutFrames = period.frames[1] + period.frames[2];
         const bool expectsDropouts = profile.dropoutWeight > 0.0f;
         const bool levelOk =
-            window.nonFinite == 0 && window.peak <= kPeakBound && rmsDb >= kQuietestDb && rmsDb <= kLoudestDb;
+            period.nonFinite == 0 && period.peak <= kPeakBound && rmsDb >= kQuietestDb && rmsDb <= kLoudestDb;
         const bool callTimeOk = worstCallTimeError <= kCallTimeToleranceSeconds;
-        const bool statusOk = window.badStatus == 0 && (dropoutFrames > 0) == expectsDropouts &&
-                              (window.frames[2] == 0 || profile.codecAmount > 0.0f);
+        const bool statusOk = period.badStatus == 0 && (dropoutFrames > 0) == expectsDropouts &&
+                              (period.frames[2] == 0 || profile.codecAmount > 0.0f);
         const bool ok = levelOk && callTimeOk && statusOk;
         if (!ok || std::fmod(at, 300.0) < 1.0)
             std::printf("  %5.1f min  rms %6.1f dB  peak %5.2f  non-finite %ld  call %8.2f s (error %.1e)  "
                         "status 0/1/2: %ld/%ld/%ld, outside 0..2: %ld  %s\n",
-                        at / 60.0, rmsDb, static_cast<double>(window.peak), window.nonFinite,
-                        processor.callSeconds.load(), worstCallTimeError, window.frames[0], window.frames[1],
-                        window.frames[2], window.badStatus, ok ? "ok" : "FAIL");
+                        at / 60.0, rmsDb, static_cast<double>(period.peak), period.nonFinite,
+                        processor.callSeconds.load(), worstCallTimeError, period.frames[0], period.frames[1],
+                        period.frames[2], period.badStatus, ok ? "ok" : "FAIL");
         return ok ? 0 : 1;
     }
 
