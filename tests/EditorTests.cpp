@@ -748,11 +748,16 @@ TEST_CASE("The maker's logo is compiled in and drawn centred in the left column"
 
 namespace
 {
+// The first component of the type inside `parent`, at any depth.
 template <typename Child> Child* childOfType(juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
+    {
         if (auto* found = dynamic_cast<Child*>(child))
             return found;
+        if (auto* found = childOfType<Child>(*child))
+            return found;
+    }
     return nullptr;
 }
 } // namespace

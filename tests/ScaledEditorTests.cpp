@@ -17,6 +17,10 @@
 #include <optional>
 #include <string>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 const juce::Colour kInnerColour{0xffc03020};
@@ -71,6 +75,41 @@ void writeFile(const juce::String& text)
     REQUIRE(file.getParentDirectory().createDirectory().wasOk());
     REQUIRE(file.create().wasOk());
     REQUIRE(file.appendText(text, false, false, nullptr));
+}
+
+// Root reads and writes whatever the permission bits say, so while one of these lives a test run as
+// root acts as the unprivileged user "nobody"; for any other user the bits already hold.
+class UnprivilegedUser
+{
+public:
+    UnprivilegedUser()
+    {
+        if (geteuid() != 0)
+            return;
+        const auto* nobody = getpwnam("nobody");
+        REQUIRE(nobody != nullptr);
+        REQUIRE(setegid(nobody->pw_gid) == 0);
+        REQUIRE(seteuid(nobody->pw_uid) == 0);
+        switched = true;
+    }
+
+    ~UnprivilegedUser()
+    {
+        // A test process left without its rights would fail every later test for the wrong reason.
+        if (switched && (seteuid(0) != 0 || setegid(0) != 0))
+            std::abort();
+    }
+
+    UnprivilegedUser(const UnprivilegedUser&) = delete;
+    UnprivilegedUser& operator=(const UnprivilegedUser&) = delete;
+
+private:
+    bool switched = false;
+};
+
+void setMode(const juce::File& file, mode_t mode)
+{
+    REQUIRE(chmod(file.getFullPathName().toRawUTF8(), mode) == 0);
 }
 
 void checkShownAt(Window& window, float scale, juce::Rectangle<int> windowBounds, const juce::String& label)
@@ -161,6 +200,14 @@ TEST_CASE("a window-size file that cannot be written still lets the window chang
     {
         REQUIRE(file.getChildFile("x").create().wasOk());
     }
+    std::optional<UnprivilegedUser> user;
+    SECTION("the maker's folder may not be written")
+    {
+        REQUIRE(file.getParentDirectory().createDirectory().wasOk());
+        setMode(file.getParentDirectory(), 0555);
+        user.emplace();
+        REQUIRE_FALSE(file.getSiblingFile("probe").create().wasOk());
+    }
 
     Window window;
     checkShownAt(window, 1.0f, {0, 0, 780, 524}, "100%");
@@ -170,6 +217,48 @@ TEST_CASE("a window-size file that cannot be written still lets the window chang
 
     Window next;
     checkShownAt(next, 1.0f, {0, 0, 780, 524}, "100%");
+}
+
+TEST_CASE("a window-size file that cannot be read opens the window at 100 percent and the button still steps",
+          "[scale]")
+{
+    TemporaryHome home;
+    const auto file = vx::uiScaleFile();
+    REQUIRE(file.getParentDirectory().createDirectory().wasOk());
+
+    std::optional<UnprivilegedUser> user;
+    SECTION("the file holds 85 but its reader may not read it")
+    {
+        writeFile("85");
+        setMode(file, 0);
+        user.emplace();
+        REQUIRE_FALSE(juce::FileInputStream(file).openedOk());
+    }
+    SECTION("the file is a symbolic link to itself")
+    {
+        REQUIRE(symlink(file.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0);
+    }
+    SECTION("the file is a named pipe that nobody writes")
+    {
+        REQUIRE(mkfifo(file.getFullPathName().toRawUTF8(), 0644) == 0);
+    }
+    SECTION("the file is an empty folder")
+    {
+        REQUIRE(file.createDirectory().wasOk());
+    }
+    SECTION("the file holds binary garbage")
+    {
+        juce::MemoryBlock garbage(1 << 16);
+        juce::Random(85).fillBitsRandomly(garbage.getData(), garbage.getSize());
+        REQUIRE(file.replaceWithData(garbage.getData(), garbage.getSize()));
+    }
+
+    Window window;
+    checkShownAt(window, 1.0f, {0, 0, 780, 524}, "100%");
+    window.click();
+    checkShownAt(window, 0.85f, {0, 0, 663, 449}, "85%");
+    window.click();
+    checkShownAt(window, 0.75f, {0, 0, 585, 400}, "75%");
 }
 
 TEST_CASE("the window follows the wrapped editor when it resizes or moves itself", "[scale]")

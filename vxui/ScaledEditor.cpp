@@ -19,10 +19,25 @@ int leadingInteger(const juce::String& text)
     return negative ? -value : value;
 }
 
+// The file's text as far as it can hold a size. A named pipe or a device in the file's place reports no
+// size: reading it would stall the host's message thread or never end, and an empty file says nothing
+// either. A missing or unreadable file gives empty text, which reads as 0 and so as the full size.
+juce::String textOf(const juce::File& file)
+{
+    constexpr int kMostBytesRead = 4096;
+    if (file.getSize() <= 0)
+        return {};
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
+        return {};
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock(bytes, kMostBytesRead);
+    return juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
+}
+
 float scaleFromFile(const juce::File& file)
 {
-    // A missing or unreadable file reads as empty text, which gives 0 and so the full size.
-    switch (leadingInteger(file.loadFileAsString()))
+    switch (leadingInteger(textOf(file)))
     {
     case 85:
         return 0.85f;
@@ -52,7 +67,8 @@ juce::File uiScaleFile()
 ScaledEditor::ScaledEditor(juce::AudioProcessor& processorToEdit, juce::AudioProcessorEditor* contentToOwn)
     : juce::AudioProcessorEditor(processorToEdit), content(contentToOwn)
 {
-    addAndMakeVisible(*content);
+    holder.addAndMakeVisible(*content);
+    addAndMakeVisible(holder);
 
     sizeButton.setColour(juce::TextButton::buttonColourId, kPanel);
     sizeButton.setColour(juce::TextButton::textColourOffId, kCream.withAlpha(static_cast<juce::uint8>(0xb2)));
@@ -68,17 +84,18 @@ ScaledEditor::~ScaledEditor() = default;
 
 void ScaledEditor::apply()
 {
-    // Moving the content and resizing the window both report child bounds changes; those must not
-    // start another pass while this one runs.
+    // Moving the content and resizing the window both report bounds changes; those must not start
+    // another pass while this one runs.
     const juce::ScopedValueSetter<bool> guard(applying, true);
 
     content->setTopLeftPosition(0, 0);
-    content->setTransform(
+    holder.setBounds(content->getLocalBounds());
+    holder.setTransform(
         juce::AffineTransform::scale(scale).translated(0.0f, static_cast<float>(kStripHeight)));
     sizeButton.setButtonText(percentText(scale) + "%");
     setSize(juce::roundToInt(static_cast<float>(content->getWidth()) * scale),
             juce::roundToInt(static_cast<float>(content->getHeight()) * scale) + kStripHeight);
-    // The content is added first, so without this the scaled editor would cover the button.
+    // The holder is added first, so without this the scaled editor would cover the button.
     sizeButton.toFront(false);
 }
 
@@ -94,10 +111,15 @@ void ScaledEditor::resized()
     sizeButton.setBounds(getWidth() - 50, 4, 44, 18);
 }
 
-void ScaledEditor::childBoundsChanged(juce::Component* child)
+ScaledEditor::Holder::Holder(ScaledEditor& editor) : owner(editor)
 {
-    if (child == content.get() && !applying)
-        apply();
+    setInterceptsMouseClicks(false, true);
+}
+
+void ScaledEditor::Holder::childBoundsChanged(juce::Component* child)
+{
+    if (child == owner.content.get() && !owner.applying)
+        owner.apply();
 }
 
 void ScaledEditor::stepSize()

@@ -12,7 +12,8 @@ juce::File uiScaleFile();
 
 // What the host receives: the wrapped editor drawn at 100 %, 85 % or 75 % below a 26-pixel strip
 // whose one button steps the size. The wrapped editor keeps its own unscaled size and coordinates;
-// only its transform changes, so its drawing and its mouse input scale together.
+// only the transform of the component holding it changes, so its drawing and its mouse input scale
+// together.
 class ScaledEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -23,13 +24,26 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void childBoundsChanged(juce::Component* child) override;
 
 private:
+    // Carries the wrapped editor and the scaling transform. JUCE expects an editor's own transform to be
+    // the host's scale and nothing else, so the wrapped editor is never transformed itself; when it
+    // moves or resizes itself, the window is laid out again.
+    class Holder : public juce::Component
+    {
+    public:
+        explicit Holder(ScaledEditor& owner);
+        void childBoundsChanged(juce::Component* child) override;
+
+    private:
+        ScaledEditor& owner;
+    };
+
     void stepSize();
 
     // Declared first so that the wrapped editor is destroyed last, after the strip around it.
     std::unique_ptr<juce::AudioProcessorEditor> content;
+    Holder holder{*this};
     juce::TextButton sizeButton;
     float scale = 1.0f;
     bool applying = false;

@@ -4,12 +4,16 @@
 --   * output at -12 dB (normalised 1/3) meters 12 dB below the default output;
 --   * bypass = "Bypass" meters like the track without the plug-in, and so does
 --     the plug-in deactivated in Ardour's mixer (host bypass).
+-- For the LV2 it picks `type`, `noisemode` and `bypass` by their labels, as a
+-- user picks them from a list, and checks that the plug-in took the line or
+-- mode of that label: by its saved state and by what the track meters.
 -- It also checks the channels, the latency Ardour sees and the parameters.
--- Run through run_ardour_check.sh, which prepares HOME, the plug-in folders and
--- Ardour's VST3 cache.
+-- Run through run_ardour_check.sh, which prepares HOME, the plug-in folders,
+-- Ardour's VST3 cache and the LV2's labelled choices.
 --
--- usage: ardour7-lua ardour_check.lua SESSION_DIR FORMAT=ID [FORMAT=ID ...]
---   FORMAT is VST3 (ID = plug-in name) or LV2 (ID = plug-in URI)
+-- usage: ardour7-lua ardour_check.lua SESSION_DIR ARG [ARG ...]
+--   ARG is VST3=NAME, LV2=URI or CHOICES=FILE; FILE holds the LV2's scale
+--   points, one "parameter<TAB>value<TAB>label" a line (lv2_choices.py)
 
 local session_dir = arg[1]
 assert(session_dir, "usage: ardour_check.lua SESSION_DIR FORMAT=ID ...")
@@ -26,6 +30,17 @@ local CHANNELS = 2
 -- names ("Noise Mode") and LV2 patch parameters "property-<uri>:<id>".
 local PARAM_IDS = { "bypass", "type", "quality", "dropouts", "gate", "leveler",
                     "speaker", "noise", "noisemode", "mix", "output" }
+-- The plug-in's own choice lists: the index it stores for each label.
+local CHOICES = {
+  bypass = { "Active", "Bypass" },
+  type = { "Vintage", "Mobile", "Internet", "Speakerphone", "Walkie", "AM Radio", "Megaphone" },
+  noisemode = { "With Signal", "Always" },
+}
+local LINE_APART_DB = 2.0   -- each line meters the test tones at its own level
+local QUIET_DB = -70.0      -- "With Signal" on silence: the noise follows the closed gate
+local NOISE_DB = -50.0      -- "Always" on silence at noise 100 %: the line hisses
+local SILENCE_SETTLE_S = 6.0 -- Ardour's peak meter falls 13.3 dB a second
+local CYCLES_S = 0.25       -- a few audio cycles: a parameter change lands at the next one
 
 local passed, failed = 0, 0
 
@@ -149,6 +164,92 @@ local function set_default(ac)
   ac:set_value(ac:desc().normal, PBD.GroupControlDisposition.NoGroup)
 end
 
+---------------------------------------------------------------------------
+-- Choosing by label. Ardour 7 reads no scale points for LV2 patch parameters
+-- (their descriptors come without scale points, not even marked as
+-- enumerations), so the labels are the ones lilv reads from the bundle, the
+-- data every LV2 host that lists choices goes by. Picking a label sets the
+-- value its scale point carries, as a host's list does.
+local function read_scale_points(path)
+  local points = {}
+  local file = io.open(path, "r")
+  if not file then return nil end
+  for line in file:lines() do
+    local pid, value, label = line:match("^([^\t]+)\t([^\t]+)\t(.+)$")
+    if pid then
+      points[pid] = points[pid] or {}
+      points[pid][label] = tonumber(value)
+    end
+  end
+  file:close()
+  return points
+end
+
+local function choose(ac, points, label)
+  local value = points and points[label]
+  if not value then return nil end
+  ac:set_value(value, PBD.GroupControlDisposition.NoGroup)
+  return value
+end
+
+local function index_of(list, label)
+  for i, l in ipairs(list) do
+    if l == label then return i - 1 end
+  end
+end
+
+-- JUCE's MemoryBlock text: "<byte count>.<6 bits a character, lowest bits first>"
+local JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+local function juce_base64_decode(text)
+  local count, chars = text:match("^(%d+)%.(.*)$")
+  if not count then return nil end
+  local bytes, acc, bits = {}, 0, 0
+  for i = 1, #chars do
+    local digit = JUCE_BASE64:find(chars:sub(i, i), 1, true)
+    if not digit then return nil end
+    acc = acc | ((digit - 1) << bits)
+    bits = bits + 6
+    while bits >= 8 do
+      bytes[#bytes + 1] = string.char(acc & 0xff)
+      acc, bits = acc >> 8, bits - 8
+    end
+  end
+  return table.concat(bytes):sub(1, tonumber(count))
+end
+
+-- The value of a parameter in the plug-in's own state, as Ardour saves it with
+-- the session: the plug-in's answer, not Ardour's copy of what it sent.
+local function stored_value(proc, pid)
+  sleep_s(CYCLES_S)
+  if Session:save_state("", false, false, false, false, false) ~= 0 then return nil end
+  local folder = Session:path() .. "/plugins/" .. proc:to_stateful():id():to_s()
+  local newest
+  for n = 1, math.huge do
+    local file = io.open(string.format("%s/state%d/state.ttl", folder, n), "r")
+    if not file then break end
+    newest = file:read("a")
+    file:close()
+  end
+  local blob = newest and juce_base64_decode(newest:match('StateString>%s*"([^"]*)"') or "")
+  return blob and tonumber(blob:match('id="' .. pid .. '"%s+value="([^"]*)"'))
+end
+
+local function show(x) return x and string.format("%g", x) or "none" end
+
+-- picks `label` of `pid` and checks the plug-in stores it; returns the value set
+local function pick(tag, proc, ctl, points, pid, label)
+  local value = choose(ctl[pid], points[pid], label)
+  if value == nil then
+    check(false, string.format("%s: %s has no choice labelled \"%s\"", tag, pid, label))
+    return nil
+  end
+  local want = index_of(CHOICES[pid], label)
+  local got = stored_value(proc, pid)
+  check(got == want, string.format("%s: %s = \"%s\" (scale point value %s) is stored as choice %s (want %d)",
+                                   tag, pid, label, show(value), show(got), want))
+  return value
+end
+
 local function check_parameters(tag, format, ctl, order)
   local missing = {}
   for _, pid in ipairs(PARAM_IDS) do
@@ -166,7 +267,48 @@ local function check_parameters(tag, format, ctl, order)
 end
 
 ---------------------------------------------------------------------------
-local function check_plugin(track, dry_db, format, id)
+-- `type`: each line picked by label is stored and sounds unlike the default line
+local function check_type_choices(tag, track, proc, ctl, points)
+  local default = CHOICES.type[ctl.type:desc().normal + 1]
+  local default_db = level_db(track)
+  for _, label in ipairs({ "Walkie", "Megaphone" }) do
+    if pick(tag, proc, ctl, points, "type", label) then
+      local db = level_db(track)
+      check(math.abs(db - default_db) >= LINE_APART_DB,
+            string.format("%s: type = \"%s\" meters %s dB, %s's %s dB (want %.0f dB apart)",
+                          tag, label, fmt(db), default, fmt(default_db), LINE_APART_DB))
+    end
+  end
+  if pick(tag, proc, ctl, points, "type", default) then
+    local back_db = level_db(track)
+    check(math.abs(back_db - default_db) <= GAIN_TOL_DB,
+          string.format("%s: type = \"%s\" again meters as before (%s vs %s dB)",
+                        tag, default, fmt(back_db), fmt(default_db)))
+  end
+  set_default(ctl.type)
+end
+
+-- `noisemode` on silence: "With Signal" leaves the closed line quiet, "Always" hisses
+local function check_noisemode_choices(tag, track, proc, ctl, points)
+  for i = 0, CHANNELS - 1 do track:input():audio(i):disconnect_all() end
+  ctl.noise:set_value(ctl.noise:desc().upper, PBD.GroupControlDisposition.NoGroup)
+  if pick(tag, proc, ctl, points, "noisemode", "With Signal") then
+    sleep_s(SILENCE_SETTLE_S)
+    local db = level_db(track)
+    check(db < QUIET_DB, string.format("%s: noisemode = \"With Signal\" on silence meters %s dB (want below %.0f)",
+                                       tag, fmt(db), QUIET_DB))
+  end
+  if pick(tag, proc, ctl, points, "noisemode", "Always") then
+    local db = level_db(track)
+    check(db > NOISE_DB, string.format("%s: noisemode = \"Always\" on silence meters %s dB (want above %.0f)",
+                                       tag, fmt(db), NOISE_DB))
+  end
+  set_default(ctl.noisemode)
+  set_default(ctl.noise)
+  for i = 0, CHANNELS - 1 do track:input():audio(i):connect("system:capture_" .. (i + 1)) end
+end
+
+local function check_plugin(track, dry_db, format, id, points)
   local ptype = format == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
   local tag = format
   local proc = ARDOUR.LuaAPI.new_plugin(Session, id, ptype, "")
@@ -192,11 +334,25 @@ local function check_plugin(track, dry_db, format, id)
 
     -- bypassed, the dry input passes; output stays at -12 dB so that a bypass
     -- that still runs the chain cannot meet the dry level by chance
-    set_normalised(ctl.bypass, 1)
-    local bypass_db = level_db(track)
-    check(math.abs(bypass_db - dry_db) <= BYPASS_TOL_DB,
-          string.format("%s: bypass=Bypass (value %.3f) meters like no plug-in (%s vs %s dB)",
-                        tag, ctl.bypass:get_value(), fmt(bypass_db), fmt(dry_db)))
+    local bypassed
+    if points then
+      bypassed = pick(tag, proc, ctl, points, "bypass", "Bypass")
+    else
+      set_normalised(ctl.bypass, 1)
+      bypassed = true
+    end
+    if bypassed then
+      local bypass_db = level_db(track)
+      check(math.abs(bypass_db - dry_db) <= BYPASS_TOL_DB,
+            string.format("%s: bypass = \"Bypass\" (value %.3f) meters like no plug-in (%s vs %s dB)",
+                          tag, ctl.bypass:get_value(), fmt(bypass_db), fmt(dry_db)))
+    end
+    if points and pick(tag, proc, ctl, points, "bypass", "Active") then
+      local active_db = level_db(track)
+      check(math.abs(active_db - low_db) <= GAIN_TOL_DB,
+            string.format("%s: bypass = \"Active\" meters like before (%s vs %s dB)",
+                          tag, fmt(active_db), fmt(low_db)))
+    end
     set_default(ctl.bypass)
 
     -- Ardour's deactivate is the host bypass (VST3 kIsBypass, LV2 lv2:enabled)
@@ -208,21 +364,31 @@ local function check_plugin(track, dry_db, format, id)
     pi:enable(true)
     set_default(ctl.output)
   end
+  if points and ctl.type and ctl.noisemode and ctl.noise then
+    check_type_choices(tag, track, proc, ctl, points)
+    check_noisemode_choices(tag, track, proc, ctl, points)
+  end
   track:remove_processor(proc, nil, true)
 end
 
-local plugins = {}
+local plugins, lv2_points = {}, nil
 for i = 2, #arg do
-  local format, id = arg[i]:match("^(%w+)=(.+)$")
-  if format ~= "VST3" and format ~= "LV2" then abort("bad argument '" .. arg[i] .. "' (want VST3=NAME or LV2=URI)") end
-  plugins[#plugins + 1] = { format = format, id = id }
+  local key, value = arg[i]:match("^(%w+)=(.+)$")
+  if key == "CHOICES" then
+    lv2_points = read_scale_points(value)
+    if not lv2_points then abort("cannot read the LV2's choices from " .. value) end
+  elseif key == "VST3" or key == "LV2" then
+    plugins[#plugins + 1] = { format = key, id = value }
+  else
+    abort("bad argument '" .. arg[i] .. "' (want VST3=NAME, LV2=URI or CHOICES=FILE)")
+  end
 end
 
 local track = new_track()
 local dry_db = level_db(track)
 if check(dry_db > -40, "the track without plug-in meters " .. fmt(dry_db) .. " dB") then
   for _, p in ipairs(plugins) do
-    check_plugin(track, dry_db, p.format, p.id)
+    check_plugin(track, dry_db, p.format, p.id, p.format == "LV2" and lv2_points or nil)
   end
 end
 

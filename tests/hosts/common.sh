@@ -53,6 +53,20 @@ need_bundle() {
     echo "$path"
 }
 
+# Writes the Turtle files that lilv read for the plug-in (the "Data URIs" of the lv2info output
+# in $1) to $2 as N-Triples: the data every LV2 host sees, parameters and scale points included.
+lv2_data_as_ntriples() {
+    local info="$1" out="$2" uri file n=0
+    : >"$out"
+    while read -r uri; do
+        n=$((n + 1))
+        file="$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(urllib.parse.urlparse(sys.argv[1]).path))' "$uri")"
+        serdi -q -p "f${n}" -i turtle -o ntriples "$file" >>"$out" ||
+            fail "serdi could not parse $file"
+    done < <(sed -n '/^\tData URIs:/,/^\t[A-Z]/p' "$info" | grep -o 'file://[^ ]*')
+    [[ -s "$out" ]] || fail "lv2info named no data files for $LINEBIRD_LV2_URI"
+}
+
 BACKGROUND_PIDS=()
 track_pid() {
     BACKGROUND_PIDS+=("$1")

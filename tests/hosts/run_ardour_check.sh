@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Hosts the built VST3 and LV2 in headless Ardour 7 (dummy audio backend) and
-# checks output gain and bypass by the track meter; see ardour_check.lua.
+# checks output gain, bypass and the LV2's labelled choices by the track meter
+# and the plug-in's saved state; see ardour_check.lua.
 #
 # usage: run_ardour_check.sh [BUILD_DIR]     (default: <repo>/build)
 # exit status 0 when every check passes.
@@ -11,6 +12,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 ARDOUR_LIB_DIR="${ARDOUR_LIB_DIR:-/usr/lib/ardour7}"
 need_tool ardour7-lua ardour
+need_tool lv2info lilv-utils
+need_tool serdi serdi
+need_tool python3 python3
 [[ -x "$ARDOUR_LIB_DIR/ardour-vst3-scanner" ]] || fail "$ARDOUR_LIB_DIR/ardour-vst3-scanner not found (Debian package: ardour)"
 
 vst3="$(need_bundle VST3 vst3)"
@@ -33,11 +37,19 @@ if ! LD_LIBRARY_PATH="$ARDOUR_LIB_DIR${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
 fi
 ls "$XDG_CACHE_HOME"/ardour7/vst/*.v3i >/dev/null 2>&1 || fail "the VST3 scan wrote no cache file"
 
+# The labelled choices of the LV2 as lilv reads them from the bundle: Ardour 7
+# keeps no scale points for LV2 patch parameters, so the check brings its own.
+lv2info "$LINEBIRD_LV2_URI" >"$WORK_DIR/lv2info.txt" 2>/dev/null || fail "lv2info $LINEBIRD_LV2_URI failed"
+lv2_data_as_ntriples "$WORK_DIR/lv2info.txt" "$WORK_DIR/triples.nt"
+python3 -B "$HOSTS_DIR/lv2_choices.py" "$WORK_DIR/triples.nt" >"$WORK_DIR/choices.tsv" ||
+    fail "could not read the LV2's choices"
+
 status=0
-timeout 150 ardour7-lua "$HOSTS_DIR/ardour_check.lua" "$WORK_DIR/session" \
-    "VST3=$LINEBIRD_NAME" "LV2=$LINEBIRD_LV2_URI" </dev/null 2>&1 | tee "$WORK_DIR/ardour.log" || status=$?
+timeout 180 ardour7-lua "$HOSTS_DIR/ardour_check.lua" "$WORK_DIR/session" \
+    "VST3=$LINEBIRD_NAME" "LV2=$LINEBIRD_LV2_URI" "CHOICES=$WORK_DIR/choices.tsv" \
+    </dev/null 2>&1 | tee "$WORK_DIR/ardour.log" || status=$?
 if [[ $status -eq 124 ]]; then
-    fail "Ardour did not finish within 150 s"
+    fail "Ardour did not finish within 180 s"
 fi
 if [[ $status -ne 0 ]] || ! grep -q '^ardour_check: [0-9]* passed, 0 failed$' "$WORK_DIR/ardour.log"; then
     fail "Ardour host check failed (exit status $status); see the lines marked FAIL above"

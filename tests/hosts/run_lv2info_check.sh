@@ -22,15 +22,7 @@ lv2info "$LINEBIRD_LV2_URI" >"$WORK_DIR/lv2info.txt" 2>"$WORK_DIR/lv2info.err" |
     { cat "$WORK_DIR/lv2info.err" >&2; fail "lv2info $LINEBIRD_LV2_URI failed (LV2_PATH=$LV2_PATH)"; }
 [[ -s "$WORK_DIR/lv2info.err" ]] && { echo "lv2info warnings:"; cat "$WORK_DIR/lv2info.err"; }
 
-# The Turtle files lilv read for the plug-in ("Data URIs"), as N-Triples.
-: >"$WORK_DIR/triples.nt"
-n=0
-while read -r uri; do
-    n=$((n + 1))
-    file="$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(urllib.parse.urlparse(sys.argv[1]).path))' "$uri")"
-    serdi -q -p "f${n}" -i turtle -o ntriples "$file" >>"$WORK_DIR/triples.nt" ||
-        fail "serdi could not parse $file"
-done < <(sed -n '/^\tData URIs:/,/^\t[A-Z]/p' "$WORK_DIR/lv2info.txt" | grep -o 'file://[^ ]*')
+lv2_data_as_ntriples "$WORK_DIR/lv2info.txt" "$WORK_DIR/triples.nt"
 
 python3 "$HOSTS_DIR/lv2info_check.py" "$WORK_DIR/lv2info.txt" "$WORK_DIR/triples.nt" ||
     fail "LV2 metadata check failed; see the lines marked FAIL above"
