@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <link.h>
+
 namespace hosted
 {
 namespace
@@ -59,7 +61,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2(double rate, int block)
     return instantiate(*format, LINEBIRD_LV2_URI, rate, block);
 }
 
-const Format kFormats[2] = {{"VST3", loadVst3}, {"LV2", loadLv2}};
+const Format kFormats[2] = {{"VST3", loadVst3, LINEBIRD_VST3_BUNDLE}, {"LV2", loadLv2, LINEBIRD_LV2_BUNDLE}};
 
 juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name)
 {
@@ -69,5 +71,48 @@ juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin,
         if (params[i]->getName(64) == name)
             return params[i];
     return nullptr;
+}
+
+namespace
+{
+CodeRange codeRangeOf(const std::function<bool(const char*)>& isWanted)
+{
+    struct Search
+    {
+        const std::function<bool(const char*)>& isWanted;
+        CodeRange range;
+    } search{isWanted, {0, 0}};
+
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data)
+        {
+            auto& s = *static_cast<Search*>(data);
+            if (info->dlpi_name == nullptr || !s.isWanted(info->dlpi_name))
+                return 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+            {
+                const auto& segment = info->dlpi_phdr[i];
+                if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0)
+                {
+                    const auto begin = static_cast<std::uintptr_t>(info->dlpi_addr + segment.p_vaddr);
+                    s.range = {begin, begin + segment.p_memsz};
+                }
+            }
+            return 1;
+        },
+        &search);
+    return search.range;
+}
+} // namespace
+
+CodeRange loadedCodeRange(const juce::File& bundle)
+{
+    return codeRangeOf([&bundle](const char* path) { return juce::File(path).isAChildOf(bundle); });
+}
+
+// The program itself comes first in the list, under an empty name.
+CodeRange hostCodeRange()
+{
+    return codeRangeOf([](const char* path) { return path[0] == '\0'; });
 }
 } // namespace hosted
