@@ -68,8 +68,9 @@ const Automated kAutomated[] = {{"Bypass", 1},     {"Type", 6},      {"Quality",
 // - the LV2 wrapper sets its own buffer to each block's length keeping its content, and an
 //   AudioBuffer asked to keep its content reallocates whenever it grows: one allocation and one
 //   free whenever a block is longer than the one before;
-// - the first time a thread enters the VST3 wrapper, the loader allocates that thread's copy of
-//   the binary's thread-local storage (the wrapper keeps a thread_local flag), once per thread.
+// - the first time a thread enters the VST3 wrapper, the loader may allocate that thread's copy
+//   of the binary's thread-local storage (the wrapper keeps a thread_local flag), once per
+//   thread; whether it has to depends on how much of the loader's static reserve is left.
 // Anything beyond these figures would come from inside processBlock.
 struct WrapperCosts
 {
@@ -98,15 +99,17 @@ struct Changes
 struct Expected
 {
     long allocations, frees, locks;
+    long loaderAllocations; // at most
 };
 
 Expected expectedFor(const WrapperCosts& cost, const Changes& changes, bool longerBlock,
                      bool firstCallOnThread)
 {
     const auto heap = cost.heapPerCall + (longerBlock ? cost.heapPerLongerBlock : 0);
-    return {heap + (firstCallOnThread ? cost.threadStorage : 0), heap,
+    return {heap, heap,
             cost.locksPerCall + cost.locksPerParameterChange * changes.parameters +
-                (changes.hostBypass ? cost.locksPerHostBypassChange : 0)};
+                (changes.hostBypass ? cost.locksPerHostBypassChange : 0),
+            firstCallOnThread ? cost.threadStorage : 0};
 }
 
 // A transport that plays, except when a test stops it.
@@ -224,7 +227,7 @@ struct RunReport
     long blocks = 0;
     long nonFinite = 0;
     long outOfBound = 0;
-    // On the plug-in's side: what its wrapper accounts for, and whatever else was counted.
+    // On the plug-in's side: what its wrapper and the loader account for, and anything else.
     long wrapperHeapCalls = 0;
     long wrapperLocks = 0;
     long otherHeapCalls = 0;
@@ -277,10 +280,12 @@ void checkBlock(const juce::AudioBuffer<float>& buffer, int n, long position, Ru
 void checkPluginSide(const testing::AudioThreadCounts& counts, const Expected& expected, RunReport& report)
 {
     const auto block = std::to_string(report.blocks);
-    const auto allocations = counts.allocations - counts.allocationsFromWatched;
+    const auto loader = std::clamp(counts.allocations - counts.allocationsFromWatched - expected.allocations,
+                                   0L, expected.loaderAllocations);
+    const auto allocations = counts.allocations - counts.allocationsFromWatched - loader;
     const auto frees = counts.deallocations - counts.deallocationsFromWatched;
     const auto locks = counts.locks - counts.locksFromWatched;
-    report.wrapperHeapCalls += expected.allocations + expected.frees;
+    report.wrapperHeapCalls += expected.allocations + expected.frees + loader;
     report.wrapperLocks += expected.locks;
     report.otherHeapCalls += std::abs(allocations - expected.allocations) + std::abs(frees - expected.frees);
     report.otherLocks += std::abs(locks - expected.locks);
@@ -417,8 +422,9 @@ TEST_CASE("every rate and block size, with a new rate mid-stream, moving paramet
         plugin->releaseResources();
         std::cout << format.name << " stress: " << runs << " runs (" << std::size(kRates) << " rates x "
                   << std::size(kBlockSizes) + 1 << " block sizes), " << seconds << " s of audio, output peak "
-                  << peak << " (bound " << kOutputBound << "); on the audio thread the wrapper made "
-                  << wrapperHeapCalls << " allocations and frees and took " << wrapperLocks
+                  << peak << " (bound " << kOutputBound
+                  << "); on the audio thread the wrapper and the loader made " << wrapperHeapCalls
+                  << " allocations and frees and took " << wrapperLocks
                   << " locks; anything else: " << otherCalls << "\n";
     }
 }
