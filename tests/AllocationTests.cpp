@@ -11,7 +11,7 @@
 
 TEST_CASE("processing allocates, frees and locks nothing, whatever the profile and the parameters do")
 {
-    for (const auto rate : {48000.0, 96000.0})
+    for (const auto rate : {8000.0, 48000.0, 96000.0, 384000.0})
     {
         testing::Host host(rate);
         testing::Transport transport;
