@@ -1,106 +1,17 @@
-// Counts every heap allocation made while the processor runs its blocks. The global allocation
-// functions of this test binary are replaced: operator new and the C allocator both go through
-// the counter, so neither a container nor a JUCE HeapBlock can allocate unseen.
+// The processor called directly, as the plug-in wrappers call it: a block must neither allocate,
+// free nor lock, whatever the profile and however the parameters move.
 
+#include "AudioThreadCounters.h"
 #include "TestSignals.h"
 
 #include <catch2/catch.hpp>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <mutex>
+#include <thread>
 
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void* __libc_memalign(size_t, size_t);
-extern "C" void __libc_free(void*);
-
-namespace
+TEST_CASE("processing allocates, frees and locks nothing, whatever the profile and the parameters do")
 {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* counted(void* p)
-{
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    return p;
-}
-
-void* newOrThrow(std::size_t size)
-{
-    if (auto* p = counted(__libc_malloc(size == 0 ? 1 : size)))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-extern "C"
-{
-    void* malloc(size_t size)
-    {
-        return counted(__libc_malloc(size));
-    }
-    void* calloc(size_t n, size_t size)
-    {
-        return counted(__libc_calloc(n, size));
-    }
-    void* realloc(void* p, size_t size)
-    {
-        return counted(__libc_realloc(p, size));
-    }
-    void* aligned_alloc(size_t alignment, size_t size)
-    {
-        return counted(__libc_memalign(alignment, size));
-    }
-    int posix_memalign(void** out, size_t alignment, size_t size)
-    {
-        *out = counted(__libc_memalign(alignment, size));
-        return *out != nullptr ? 0 : ENOMEM;
-    }
-    void free(void* p)
-    {
-        __libc_free(p);
-    }
-}
-
-void* operator new(std::size_t size)
-{
-    return newOrThrow(size);
-}
-void* operator new[](std::size_t size)
-{
-    return newOrThrow(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return counted(__libc_malloc(size == 0 ? 1 : size));
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return counted(__libc_malloc(size == 0 ? 1 : size));
-}
-void operator delete(void* p) noexcept
-{
-    __libc_free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    __libc_free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    __libc_free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    __libc_free(p);
-}
-
-TEST_CASE("processing allocates nothing, whatever the profile and however the parameters move")
-{
-    for (const auto rate : {48000.0, 96000.0})
+    for (const auto rate : {8000.0, 48000.0, 96000.0, 384000.0})
     {
         testing::Host host(rate);
         testing::Transport transport;
@@ -113,7 +24,7 @@ TEST_CASE("processing allocates nothing, whatever the profile and however the pa
         const auto voice = testing::speechLike(rate, 256);
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
-        long total = 0;
+        testing::AudioThreadCounts total;
         for (int block = 0; block < 7 * 120; ++block)
         {
             host.set("type", static_cast<float>((block / 40) % 7));
@@ -124,25 +35,60 @@ TEST_CASE("processing allocates nothing, whatever the profile and however the pa
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom(ch, 0, voice.data(), 256);
 
-            allocations = 0;
-            counting = true;
-            host.processor->processBlock(buffer, midi);
-            counting = false;
-            total += allocations.load();
+            const auto counts = testing::countDuring(
+                [&]
+                {
+                    if (block % 60 == 30)
+                        host.processor->processBlockBypassed(buffer, midi);
+                    else
+                        host.processor->processBlock(buffer, midi);
+                });
+            total.allocations += counts.allocations;
+            total.deallocations += counts.deallocations;
+            total.locks += counts.locks;
         }
         INFO(rate);
-        CHECK(total == 0);
+        CHECK(total.allocations == 0);
+        CHECK(total.deallocations == 0);
+        CHECK(total.locks == 0);
     }
 }
 
-TEST_CASE("the allocation counter sees what it is meant to see")
+TEST_CASE("the counters see allocations, frees and every kind of lock")
 {
-    allocations = 0;
-    counting = true;
-    void* volatile heapBlock = std::malloc(64);
-    auto* volatile object = new juce::AudioBuffer<float>(2, 512);
-    counting = false;
-    std::free(heapBlock);
-    delete object;
-    CHECK(allocations.load() >= 3);
+    std::mutex mutex;
+    juce::CriticalSection section;
+    const auto counts = testing::countDuring(
+        [&]
+        {
+            void* volatile heapBlock = std::malloc(64);
+            auto* volatile object = new juce::AudioBuffer<float>(2, 512);
+            std::free(heapBlock);
+            delete object;
+            mutex.lock();
+            mutex.unlock();
+            const juce::ScopedLock lock(section);
+            const juce::ScopedTryLock tryLock(section);
+        });
+    CHECK(counts.allocations >= 3);
+    CHECK(counts.deallocations >= 3);
+    CHECK(counts.locks == 3);
+}
+
+TEST_CASE("the counters see a juce::SpinLock that has to wait")
+{
+    juce::SpinLock spin;
+    std::atomic<bool> held{false};
+    std::thread holder(
+        [&]
+        {
+            const juce::SpinLock::ScopedLockType lock(spin);
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+    while (!held)
+        std::this_thread::yield();
+    const auto counts = testing::countDuring([&] { const juce::SpinLock::ScopedLockType lock(spin); });
+    holder.join();
+    CHECK(counts.locks > 0);
 }

@@ -6,7 +6,7 @@ void FrameEngine::prepare(int newFrameSize)
 {
     frameSize = newFrameSize;
     hop = frameSize / 2;
-    fft = std::make_unique<juce::dsp::FFT>(static_cast<int>(std::round(std::log2(frameSize))));
+    fft = std::make_unique<RealFft>(frameSize);
 
     const auto n = static_cast<size_t>(frameSize);
     window.resize(n);
@@ -82,7 +82,7 @@ void FrameEngine::processFrame(juce::Random& random, std::atomic<int>& lineStatu
     else if (profile->codecAmount > 0.0f)
     {
         loadWindowedFrame();
-        fft->performRealOnlyForwardTransform(work.data(), true);
+        fft->forward(work.data());
         lineCodec.keepStrongestBins(work.data());
         lastGoodFramePending = false;
     }
@@ -95,7 +95,7 @@ void FrameEngine::processFrame(juce::Random& random, std::atomic<int>& lineStatu
         return;
     }
 
-    fft->performRealOnlyInverseTransform(work.data());
+    fft->inverse(work.data());
     overlapAdd();
 }
 
@@ -103,7 +103,7 @@ void FrameEngine::rememberLastGoodFrame() noexcept
 {
     std::copy(lastGoodFrame.begin(), lastGoodFrame.end(), work.begin());
     std::fill(work.begin() + frameSize, work.end(), 0.0f);
-    fft->performRealOnlyForwardTransform(work.data(), true);
+    fft->forward(work.data());
     lineCodec.rememberMagnitudes(work.data());
     lastGoodFramePending = false;
 }

@@ -2,8 +2,9 @@
 
 #include "product/line/Codec.h"
 #include "product/line/Dropouts.h"
+#include "product/line/RealFft.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <memory>
@@ -53,7 +54,7 @@ private:
     void rememberLastGoodFrame() noexcept;
 
     int frameSize = 1024, hop = 512;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFft> fft;
     std::vector<float> window, inputRing, work, accumulator;
     std::vector<float> lastGoodFrame; // windowed, as it was before any transform
     bool lastGoodFramePending = false;

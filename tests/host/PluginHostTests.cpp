@@ -1,49 +1,12 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostedPlugins.h"
 
 #include <catch2/catch.hpp>
 
 namespace
 {
-struct Format
-{
-    const char* name;
-    std::function<std::unique_ptr<juce::AudioPluginInstance>(double, int)> load;
-};
-
-std::unique_ptr<juce::AudioPluginInstance> instantiate(juce::AudioPluginFormat& format,
-                                                       const juce::String& identifier, double rate, int block)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, identifier);
-    REQUIRE(found.size() == 1);
-    juce::String error;
-    auto instance = format.createInstanceFromDescription(*found[0], rate, block, error);
-    INFO(error);
-    REQUIRE(instance != nullptr);
-    return instance;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadVst3(double rate, int block)
-{
-    static juce::VST3PluginFormat format;
-    return instantiate(format, LINEBIRD_VST3_BUNDLE, rate, block);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadLv2(double rate, int block)
-{
-    static juce::LV2PluginFormat format;
-    static const bool searched = []
-    {
-        const juce::File bundle(LINEBIRD_LV2_BUNDLE);
-        format.searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()),
-                                     true, false);
-        return true;
-    }();
-    juce::ignoreUnused(searched);
-    return instantiate(format, LINEBIRD_LV2_URI, rate, block);
-}
-
-const Format kFormats[] = {{"VST3", loadVst3}, {"LV2", loadLv2}};
+using hosted::kFormats;
+using hosted::loadVst3;
+using hosted::parameterNamed;
 
 struct ExpectedParameter
 {
@@ -65,17 +28,6 @@ const ExpectedParameter kParameters[] = {
     {"Mix", 1.0f, "100"},
     {"Output", 24.0f / 36.0f, "0"},
 };
-
-// JUCE's LV2 host puts the lv2:enabled port first, also named "Bypass"; ours come after it.
-juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    const auto& params = plugin.getParameters();
-    const auto first = plugin.getPluginDescription().pluginFormatName == "LV2" ? 1 : 0;
-    for (int i = first; i < params.size(); ++i)
-        if (params[i]->getName(64) == name)
-            return params[i];
-    return nullptr;
-}
 
 // Runs one block and the message loop, which is how hosts hear of latency and parameter changes.
 void runOneBlock(juce::AudioPluginInstance& plugin, double rate)
@@ -128,7 +80,10 @@ TEST_CASE("the hosted plug-ins report one frame of latency")
 {
     for (const auto& format : kFormats)
     {
-        for (const auto& [rate, latency] : {std::pair{48000.0, 1024}, std::pair{96000.0, 2048}})
+        // One frame: 1024 samples up to 60 kHz, 2048 above it, at the edge and at the extremes too.
+        for (const auto& [rate, latency] :
+             {std::pair{8000.0, 1024}, std::pair{48000.0, 1024}, std::pair{60000.0, 1024},
+              std::pair{60001.0, 2048}, std::pair{96000.0, 2048}, std::pair{384000.0, 2048}})
         {
             INFO(format.name << " at " << rate);
             auto plugin = format.load(rate, 512);

@@ -1,8 +1,9 @@
 // linebird-render and the built VST3 are the same line: a file rendered by the tool matches the
 // hosted plug-in sample for sample, and presets move between the tool and a host both ways.
 
+#include "HostedPlugins.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <catch2/catch.hpp>
 
@@ -11,26 +12,11 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
 
-std::unique_ptr<juce::AudioPluginInstance> loadVst3()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, LINEBIRD_VST3_BUNDLE);
-    REQUIRE(found.size() == 1);
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription(*found[0], kRate, kBlock, error);
-    INFO(error);
-    REQUIRE(plugin != nullptr);
-    return plugin;
-}
-
 juce::AudioProcessorParameter& parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name)
 {
-    for (auto* param : plugin.getParameters())
-        if (param->getName(64) == name)
-            return *param;
-    FAIL("no parameter " << name);
-    throw std::logic_error("unreachable");
+    auto* param = hosted::parameterNamed(plugin, name);
+    REQUIRE(param != nullptr);
+    return *param;
 }
 
 // Runs the tool to its end; its exit code, with what it printed when that is not 0.
@@ -164,7 +150,7 @@ TEST_CASE("a file rendered by the tool matches the hosted VST3 sample for sample
              "-o", outputFile.getFile().getFullPathName()});
     const auto fromTool = readWav(outputFile.getFile());
 
-    auto plugin = loadVst3();
+    auto plugin = hosted::loadVst3(kRate, kBlock);
     parameterNamed(*plugin, "Type").setValueNotifyingHost(1.0f / 6.0f);
     parameterNamed(*plugin, "Quality").setValueNotifyingHost(0.35f);
     parameterNamed(*plugin, "Dropouts").setValueNotifyingHost(0.40f);
@@ -190,7 +176,7 @@ TEST_CASE("presets move between the tool and a host both ways")
     runTool({"--set", "type=Walkie", "--set", "quality=33", "--set", "output=-7.5", "--set",
              "noisemode=Always", "--save-preset", toolPreset.getFile().getFullPathName()});
 
-    auto plugin = loadVst3();
+    auto plugin = hosted::loadVst3(kRate, kBlock);
     juce::MemoryBlock componentState;
     REQUIRE(toolPreset.getFile().loadFileAsData(componentState));
     const auto hostState = hostStateAround(componentState);

@@ -1,0 +1,68 @@
+#include "product/line/RealFft.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace
+{
+// FFTW's planner is not thread-safe, and two instances may be prepared at once. Nothing else in
+// the plug-in plans with FFTW.
+std::mutex& plannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+} // namespace
+
+struct RealFft::Plans
+{
+    explicit Plans(int n)
+        : size(n), samples(fftwf_alloc_real(static_cast<size_t>(n))),
+          bins(fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1)))
+    {
+        const std::lock_guard<std::mutex> lock(plannerLock());
+        forward = fftwf_plan_dft_r2c_1d(n, samples, bins, FFTW_ESTIMATE);
+        inverse = fftwf_plan_dft_c2r_1d(n, bins, samples, FFTW_ESTIMATE);
+    }
+
+    ~Plans()
+    {
+        const std::lock_guard<std::mutex> lock(plannerLock());
+        fftwf_destroy_plan(forward);
+        fftwf_destroy_plan(inverse);
+        fftwf_free(samples);
+        fftwf_free(bins);
+    }
+
+    Plans(const Plans&) = delete;
+    Plans& operator=(const Plans&) = delete;
+
+    int size;
+    float* samples;
+    fftwf_complex* bins;
+    fftwf_plan forward = nullptr, inverse = nullptr;
+};
+
+RealFft::RealFft(int size) : plans(std::make_unique<Plans>(size)) {}
+
+RealFft::~RealFft() = default;
+
+void RealFft::forward(float* data) noexcept
+{
+    auto& p = *plans;
+    std::copy(data, data + p.size, p.samples);
+    fftwf_execute(p.forward);
+    const auto* bins = &p.bins[0][0];
+    std::copy(bins, bins + p.size + 2, data);
+}
+
+void RealFft::inverse(float* data) noexcept
+{
+    auto& p = *plans;
+    std::copy(data, data + p.size + 2, &p.bins[0][0]);
+    fftwf_execute(p.inverse);
+    const auto scale = 1.0f / static_cast<float>(p.size);
+    std::transform(p.samples, p.samples + p.size, data, [scale](float s) { return s * scale; });
+}
