@@ -117,14 +117,15 @@ TEST_CASE("a partial state sets what it names and leaves the rest")
 TEST_CASE("malformed states change nothing")
 {
     const juce::String good = R"(<VXLinebird><PARAM id="type" value="0"/></VXLinebird>)";
+    const auto goodLength = static_cast<juce::int32>(good.getNumBytesAsUTF8());
     struct Case
     {
         const char* what;
         juce::MemoryBlock blob;
     };
     const Case cases[] = {
-        {"eight bytes", juce::MemoryBlock(rawBlob(0x21324356u, good.getNumBytesAsUTF8(), good).getData(), 8)},
-        {"wrong magic", rawBlob(0x12345678u, good.getNumBytesAsUTF8(), good)},
+        {"eight bytes", juce::MemoryBlock(rawBlob(0x21324356u, goodLength, good).getData(), 8)},
+        {"wrong magic", rawBlob(0x12345678u, goodLength, good)},
         {"zero length", rawBlob(0x21324356u, 0, good)},
         {"negative length", rawBlob(0x21324356u, -5, good)},
         {"not xml", rawBlob(0x21324356u, 11, "hello world")},
