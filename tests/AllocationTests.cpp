@@ -14,6 +14,8 @@ extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
 extern "C" void* __libc_realloc(void*, size_t);
 extern "C" void* __libc_memalign(size_t, size_t);
+extern "C" void* __libc_valloc(size_t);
+extern "C" void* __libc_pvalloc(size_t);
 extern "C" void __libc_free(void*);
 
 namespace
@@ -58,6 +60,19 @@ extern "C"
     {
         *out = counted(__libc_memalign(alignment, size));
         return *out != nullptr ? 0 : ENOMEM;
+    }
+    // The older aligned allocators, which libraries such as FFTW still call.
+    void* memalign(size_t alignment, size_t size)
+    {
+        return counted(__libc_memalign(alignment, size));
+    }
+    void* valloc(size_t size)
+    {
+        return counted(__libc_valloc(size));
+    }
+    void* pvalloc(size_t size)
+    {
+        return counted(__libc_pvalloc(size));
     }
     void free(void* p)
     {
@@ -141,8 +156,10 @@ TEST_CASE("the allocation counter sees what it is meant to see")
     counting = true;
     void* volatile heapBlock = std::malloc(64);
     auto* volatile object = new juce::AudioBuffer<float>(2, 512);
+    void* volatile aligned = memalign(64, 64);
     counting = false;
     std::free(heapBlock);
     delete object;
-    CHECK(allocations.load() >= 3);
+    std::free(aligned);
+    CHECK(allocations.load() >= 4);
 }

@@ -45,6 +45,7 @@ private:
     void rememberLastGoodFrame() noexcept;
 
     int frameSize = 1024, hop = 512;
+    // JUCE's own transform: with FFTW behind it, every real transform allocates a buffer.
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> window, inputRing, work, accumulator;
     std::vector<float> lastGoodFrame; // windowed, as it was before any transform
