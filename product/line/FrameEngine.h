@@ -1,5 +1,6 @@
 #pragma once
 
+#include "product/Nonblocking.h"
 #include "product/line/Codec.h"
 #include "product/line/Dropouts.h"
 
@@ -16,9 +17,10 @@ class FrameEngine
 {
 public:
     void prepare(int frameSize);
-    void setBlock(const LineProfile& profile, float q, float dr, double sampleRate);
+    void setBlock(const LineProfile& profile, float q, float dr,
+                  double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
-    float process(float y, juce::Random& random, std::atomic<int>& lineStatus) noexcept
+    float process(float y, juce::Random& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
     {
         inputRing[static_cast<size_t>(inputPosition)] = y;
         if (++inputPosition == frameSize)
@@ -39,10 +41,10 @@ public:
     const Codec& codec() const noexcept { return lineCodec; }
 
 private:
-    void processFrame(juce::Random& random, std::atomic<int>& lineStatus) noexcept;
+    void processFrame(juce::Random& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING;
     void loadWindowedFrame() noexcept;
     void overlapAdd() noexcept;
-    void rememberLastGoodFrame() noexcept;
+    void rememberLastGoodFrame() noexcept LINEBIRD_NONBLOCKING;
 
     int frameSize = 1024, hop = 512;
     // JUCE's own transform: with FFTW behind it, every real transform allocates a buffer.
