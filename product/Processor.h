@@ -83,6 +83,7 @@ private:
 
     RawParameters cacheParameters();
     void keepValuesMissingFrom(juce::ValueTree& loaded) const;
+    void readNotANumberAsZero(juce::ValueTree& loaded) const;
     int roundedProfileIndex() const noexcept LINEBIRD_NONBLOCKING;
     void setupFilters(int index) noexcept LINEBIRD_NONBLOCKING;
     void process(juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept LINEBIRD_NONBLOCKING;
