@@ -13,7 +13,7 @@ float finiteOrSilent(float x) noexcept
 
 // The VST3 and LV2 wrappers hand over a position even when the host sent no transport at all;
 // one that neither plays nor knows a tempo, a beat position or a metre carries nothing.
-bool carriesTransport(const juce::AudioPlayHead::PositionInfo& position) noexcept
+bool carriesTransport(const juce::AudioPlayHead::PositionInfo& position) noexcept LINEBIRD_NONBLOCKING
 {
     return position.getIsPlaying() || position.getBpm().hasValue() || position.getPpqPosition().hasValue() ||
            position.getTimeSignature().hasValue();
@@ -48,12 +48,12 @@ bool LinebirdProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
-int LinebirdProcessor::roundedProfileIndex() const noexcept
+int LinebirdProcessor::roundedProfileIndex() const noexcept LINEBIRD_NONBLOCKING
 {
     return static_cast<int>(std::lrint(params.type->load()));
 }
 
-void LinebirdProcessor::setupFilters(int index)
+void LinebirdProcessor::setupFilters(int index) noexcept LINEBIRD_NONBLOCKING
 {
     const auto& p = profile(index);
     const auto fs = static_cast<float>(sampleRate);
@@ -88,7 +88,8 @@ void LinebirdProcessor::prepareToPlay(double newSampleRate, int)
     setLatencySamples(frameSize);
 }
 
-LinebirdProcessor::BlockSettings LinebirdProcessor::takeSnapshot(int index, bool hostBypass) const noexcept
+LinebirdProcessor::BlockSettings
+LinebirdProcessor::takeSnapshot(int index, bool hostBypass) const noexcept LINEBIRD_NONBLOCKING
 {
     const auto& p = profile(index);
     const auto percent = [](const std::atomic<float>* value) { return value->load() / 100.0f; };
@@ -113,11 +114,12 @@ LinebirdProcessor::BlockSettings LinebirdProcessor::takeSnapshot(int index, bool
 }
 
 // A host that gives no position counts as playing, so the line stays alive in simple hosts.
-void LinebirdProcessor::followTransport(BlockSettings& block) noexcept
+void LinebirdProcessor::followTransport(BlockSettings& block) noexcept LINEBIRD_NONBLOCKING
 {
     if (auto* head = getPlayHead())
     {
-        if (const auto position = head->getPosition(); position.hasValue() && carriesTransport(*position))
+        if (const auto position = LINEBIRD_UNCHECKED_CALL(head->getPosition());
+            position.hasValue() && carriesTransport(*position))
         {
             block.hasTransport = true;
             block.playing = position->getIsPlaying();
@@ -128,7 +130,7 @@ void LinebirdProcessor::followTransport(BlockSettings& block) noexcept
     wasPlaying = block.playing;
 }
 
-void LinebirdProcessor::prepareStagesForBlock(const BlockSettings& block) noexcept
+void LinebirdProcessor::prepareStagesForBlock(const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING
 {
     const auto fs = static_cast<float>(sampleRate);
     speaker.setBlock(block.index, block.spk, fs);
@@ -143,7 +145,7 @@ void LinebirdProcessor::prepareStagesForBlock(const BlockSettings& block) noexce
 
 // Everything up to the far end's loudspeaker: the stages that draw from the random generator,
 // run sample by sample in their fixed order.
-float LinebirdProcessor::sendSample(float x, bool& open) noexcept
+float LinebirdProcessor::sendSample(float x, bool& open) noexcept LINEBIRD_NONBLOCKING
 {
     x = noise.addInputNoise(x, random);
     x = leveler.process(x);
@@ -164,7 +166,7 @@ float LinebirdProcessor::sendSample(float x, bool& open) noexcept
 // The far end: loudspeaker, room, post filters and echoes. Nothing here draws or feeds back into
 // the sending side, so it runs as a second pass over each chunk, where consecutive samples'
 // saturation curves no longer wait on each other.
-float LinebirdProcessor::receiveSample(float y, const BlockSettings& block) noexcept
+float LinebirdProcessor::receiveSample(float y, const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING
 {
     y = speaker.process(y);
     if (block.index == lineprofile::speakerphone)
@@ -175,26 +177,29 @@ float LinebirdProcessor::receiveSample(float y, const BlockSettings& block) noex
     return y * block.outGain;
 }
 
-void LinebirdProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void LinebirdProcessor::processBlock(juce::AudioBuffer<float>& buffer,
+                                     juce::MidiBuffer&) noexcept LINEBIRD_NONBLOCKING
 {
     process(buffer, false);
 }
 
 // A host's own bypass works like the bypass control: the line keeps running and the output is
 // the dry input, still delayed by the reported latency so nothing jumps early.
-void LinebirdProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void LinebirdProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
+                                             juce::MidiBuffer&) noexcept LINEBIRD_NONBLOCKING
 {
     process(buffer, true);
 }
 
-void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept
+void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer,
+                                bool hostBypass) noexcept LINEBIRD_NONBLOCKING
 {
-    juce::ScopedNoDenormals noDenormals;
+    LINEBIRD_UNCHECKED_CALL(juce::ScopedNoDenormals noDenormals;)
 
     const auto channels = buffer.getNumChannels();
     const auto samples = buffer.getNumSamples();
     for (int ch = 2; ch < channels; ++ch)
-        buffer.clear(ch, 0, samples);
+        std::fill_n(buffer.getWritePointer(ch), samples, 0.0f);
     if (channels == 0 || samples == 0)
         return;
 
@@ -241,7 +246,7 @@ void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer, bool hostBypas
 }
 
 void LinebirdProcessor::publishReadOuts(const BlockSettings& block, float peak, bool anyOpen,
-                                        int samples) noexcept
+                                        int samples) noexcept LINEBIRD_NONBLOCKING
 {
     const auto heldDb = peakHold.update(peak);
     outputLevelDb.store(block.bypassOn ? PeakHold::kFloorDb : heldDb);

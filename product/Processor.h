@@ -1,6 +1,7 @@
 #pragma once
 
 #include "product/LineProfile.h"
+#include "product/Nonblocking.h"
 #include "product/line/BandFilters.h"
 #include "product/line/Converter.h"
 #include "product/line/DryDelay.h"
@@ -28,14 +29,16 @@ public:
     explicit LinebirdProcessor(juce::int64 seed = kDefaultSeed);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
-    static const LineProfile& profile(int index);
+    static const LineProfile& profile(int index) noexcept LINEBIRD_NONBLOCKING;
 
     const juce::String getName() const override { return "VX Linebird"; }
 
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
-    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlock(juce::AudioBuffer<float>& buffer,
+                      juce::MidiBuffer& midiMessages) noexcept LINEBIRD_NONBLOCKING override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer,
+                              juce::MidiBuffer& midiMessages) noexcept LINEBIRD_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.1; }
@@ -91,15 +94,17 @@ private:
 
     RawParameters cacheParameters();
     void keepValuesMissingFrom(juce::ValueTree& loaded) const;
-    int roundedProfileIndex() const noexcept;
-    void setupFilters(int index);
-    void process(juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept;
-    BlockSettings takeSnapshot(int index, bool hostBypass) const noexcept;
-    void followTransport(BlockSettings& block) noexcept;
-    void prepareStagesForBlock(const BlockSettings& block) noexcept;
-    float sendSample(float x, bool& open) noexcept;
-    float receiveSample(float y, const BlockSettings& block) noexcept;
-    void publishReadOuts(const BlockSettings& block, float peak, bool anyOpen, int samples) noexcept;
+    void readNotANumberAsZero(juce::ValueTree& loaded) const;
+    int roundedProfileIndex() const noexcept LINEBIRD_NONBLOCKING;
+    void setupFilters(int index) noexcept LINEBIRD_NONBLOCKING;
+    void process(juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept LINEBIRD_NONBLOCKING;
+    BlockSettings takeSnapshot(int index, bool hostBypass) const noexcept LINEBIRD_NONBLOCKING;
+    void followTransport(BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
+    void prepareStagesForBlock(const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
+    float sendSample(float x, bool& open) noexcept LINEBIRD_NONBLOCKING;
+    float receiveSample(float y, const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
+    void publishReadOuts(const BlockSettings& block, float peak, bool anyOpen,
+                         int samples) noexcept LINEBIRD_NONBLOCKING;
 
     RawParameters params;
 

@@ -1,9 +1,53 @@
 #include "product/Processor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
 namespace
 {
 const juce::Identifier kParamTag{"PARAM"}, kId{"id"}, kValue{"value"};
+
+// The text getXmlFromBinary parses: from byte 8, the stored length cut to the data present, up to
+// the first zero byte.
+std::string_view storedText(const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return {};
+    const auto* bytes = static_cast<const char*>(data);
+    const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    if (length <= 0)
+        return {};
+    const std::string_view text(bytes + 8, static_cast<size_t>(std::min(length, sizeInBytes - 8)));
+    return text.substr(0, text.find('\0'));
 }
+
+// Not every text is safe to give JUCE's parser. Its UTF-8 string steps over a character's
+// continuation bytes without looking at them, so text that ends inside a character (a truncated
+// project) is read past its end; and it loops for ever on a processing instruction followed by
+// text inside an element ("<a><?x?>b</a>"). No save of ours holds either, so a state with one is
+// refused like any other malformed state.
+bool isSafeToParse(std::string_view text)
+{
+    const auto firstTagEnd = text.find('>');
+    const auto instructionInside =
+        firstTagEnd != std::string_view::npos && text.find("<?", firstTagEnd) != std::string_view::npos;
+    return juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())) &&
+           !instructionInside;
+}
+
+// XML allows an attribute once per element (and "base64:value" is JUCE's spelling of "value"), but
+// JUCE's parser keeps repeats, and the next save writes only one of them: what a repeated id or
+// value meant would change on the way through a save. Such a state is malformed.
+bool repeatsAProperty(const juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        for (int j = i + 1; j < tree.getNumProperties(); ++j)
+            if (tree.getPropertyName(i) == tree.getPropertyName(j))
+                return true;
+    return std::any_of(tree.begin(), tree.end(), [](const auto& child) { return repeatsAProperty(child); });
+}
+} // namespace
 
 void LinebirdProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
@@ -14,13 +58,20 @@ void LinebirdProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void LinebirdProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    if (!isSafeToParse(storedText(data, sizeInBytes)))
+        return;
     const auto xml = getXmlFromBinary(data, sizeInBytes);
-    // Hosts and hand-edited presets differ in the root tag's case; accept any case.
+    // Hosts and hand-edited presets differ in the root tag's case; accept any case, but go on
+    // saving under our own, which a reader that minds the case expects.
     if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
         return;
+    xml->setTagName(apvts.state.getType().toString());
 
     auto loaded = juce::ValueTree::fromXml(*xml);
+    if (repeatsAProperty(loaded))
+        return;
     keepValuesMissingFrom(loaded);
+    readNotANumberAsZero(loaded);
     apvts.replaceState(loaded);
 }
 
@@ -38,4 +89,14 @@ void LinebirdProcessor::keepValuesMissingFrom(juce::ValueTree& loaded) const
         child.setProperty(kValue, apvts.getRawParameterValue(id)->load(), nullptr);
         loaded.appendChild(child, nullptr);
     }
+}
+
+// JUCE reads the text "nan" as a number, and a NaN passes every range check on its way into the
+// line, which then puts out nothing but NaN. A value that is not a number reads as 0.
+void LinebirdProcessor::readNotANumberAsZero(juce::ValueTree& loaded) const
+{
+    for (auto child : loaded)
+        if (apvts.getParameter(child[kId].toString()) != nullptr &&
+            std::isnan(static_cast<double>(child[kValue])))
+            child.setProperty(kValue, 0.0, nullptr);
 }

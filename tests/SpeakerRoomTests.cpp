@@ -4,14 +4,12 @@
 
 namespace
 {
-constexpr double kRate = 48000.0;
-
 double peakGainDb(float fs, float frequency, float q, float gainDb, double probe)
 {
     Biquad section;
     section.setPeak(fs, frequency, q, gainDb);
     auto tone = testing::sine(probe, fs, static_cast<int>(fs), 0.1f);
-    const auto inDb = testing::rmsDb(tone, tone.size() / 2);
+    const auto inDb = testing::rmsDb(tone, static_cast<int>(tone.size() / 2));
     for (auto& s : tone)
         s = section.process(s);
     return testing::rmsDb(tone, static_cast<int>(tone.size() / 2)) - inDb;

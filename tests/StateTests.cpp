@@ -2,6 +2,9 @@
 
 #include <catch2/catch.hpp>
 
+#include <string>
+#include <string_view>
+
 namespace
 {
 juce::MemoryBlock blobFromXml(const juce::String& xml)
@@ -11,14 +14,20 @@ juce::MemoryBlock blobFromXml(const juce::String& xml)
     return blob;
 }
 
-juce::MemoryBlock rawBlob(juce::uint32 magic, juce::int32 length, const juce::String& text)
+juce::MemoryBlock rawBlob(juce::uint32 magic, juce::int32 length, std::string_view text)
 {
     juce::MemoryOutputStream out;
     out.writeInt(static_cast<int>(magic));
     out.writeInt(length);
-    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.write(text.data(), text.size());
     out.writeByte(0);
     return out.getMemoryBlock();
+}
+
+// The text as it stands, byte for byte, in a well-formed envelope.
+juce::MemoryBlock blobFromText(std::string_view text)
+{
+    return rawBlob(0x21324356u, static_cast<juce::int32>(text.size()), text);
 }
 
 float value(LinebirdProcessor& p, const char* id)
@@ -96,6 +105,7 @@ TEST_CASE("a partial state sets what it names and leaves the rest")
         {"no value reads as the default", R"(<VXLinebird><PARAM id="gate"/></VXLinebird>)", "gate", 40.0f},
         {"not a number reads as 0", R"(<VXLinebird><PARAM id="quality" value="loud"/></VXLinebird>)",
          "quality", 0.0f},
+        {"NaN reads as 0", R"(<VXLinebird><PARAM id="output" value="nan"/></VXLinebird>)", "output", 0.0f},
         {"out of range is limited", R"(<VXLinebird><PARAM id="quality" value="250"/></VXLinebird>)",
          "quality", 100.0f},
         {"off the grid snaps", R"(<VXLinebird><PARAM id="output" value="3.14"/></VXLinebird>)", "output",
@@ -114,21 +124,42 @@ TEST_CASE("a partial state sets what it names and leaves the rest")
     }
 }
 
+TEST_CASE("a state read under another spelling of its root saves under ours")
+{
+    testing::Host host;
+    load(*host.processor, blobFromXml(R"(<vxlinebird><PARAM id="output" value="6"/></vxlinebird>)"));
+    juce::MemoryBlock saved;
+    host.processor->getStateInformation(saved);
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    REQUIRE(xml != nullptr);
+    CHECK(xml->getTagName() == "VXLinebird");
+}
+
 TEST_CASE("malformed states change nothing")
 {
-    const juce::String good = R"(<VXLinebird><PARAM id="type" value="0"/></VXLinebird>)";
+    const std::string good = R"(<VXLinebird><PARAM id="type" value="0"/></VXLinebird>)";
+    const auto goodLength = static_cast<juce::int32>(good.size());
     struct Case
     {
         const char* what;
         juce::MemoryBlock blob;
     };
     const Case cases[] = {
-        {"eight bytes", juce::MemoryBlock(rawBlob(0x21324356u, good.getNumBytesAsUTF8(), good).getData(), 8)},
-        {"wrong magic", rawBlob(0x12345678u, good.getNumBytesAsUTF8(), good)},
+        {"eight bytes", juce::MemoryBlock(rawBlob(0x21324356u, goodLength, good).getData(), 8)},
+        {"wrong magic", rawBlob(0x12345678u, goodLength, good)},
         {"zero length", rawBlob(0x21324356u, 0, good)},
         {"negative length", rawBlob(0x21324356u, -5, good)},
         {"not xml", rawBlob(0x21324356u, 11, "hello world")},
         {"another root", blobFromXml(R"(<Other><PARAM id="type" value="0"/></Other>)")},
+        {"a character cut off at the end", blobFromText(good + "<!-- \xe2\x82")},
+        {"a byte that is no UTF-8", blobFromText(R"(<VXLinebird><PARAM id="type" value="0"/><X a=")"
+                                                 "\xff"
+                                                 R"("/></VXLinebird>)")},
+        {"an instruction and text inside the root",
+         blobFromText(R"(<VXLinebird><PARAM id="type" value="0"/><?x?>y</VXLinebird>)")},
+        {"an attribute given twice",
+         blobFromText(R"(<VXLinebird><PARAM id="type" value="0" value="6"/></VXLinebird>)")},
         {"empty", {}},
     };
     for (const auto& c : cases)
@@ -144,7 +175,7 @@ TEST_CASE("malformed states change nothing")
 
 TEST_CASE("a length beyond the data is cut to the data")
 {
-    const juce::String xml = R"(<VXLinebird><PARAM id="type" value="6"/></VXLinebird>)";
+    const std::string xml = R"(<VXLinebird><PARAM id="type" value="6"/></VXLinebird>)";
     auto blob = rawBlob(0x21324356u, 100000, xml);
     testing::Host host;
     load(*host.processor, blob);

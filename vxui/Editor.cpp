@@ -467,11 +467,11 @@ void Editor::addCycleButton(Control& control, juce::AudioParameterChoice& param)
     // With an "Off" choice at index 1 or 2 the button steps through the two live settings before
     // coming back to Off: 0 -> 2 -> 1 -> 0.
     button.onClick =
-        [&param = static_cast<juce::RangedAudioParameter&>(param), hasOff, &attachment = *control.attachment]
+        [&ranged = static_cast<juce::RangedAudioParameter&>(param), hasOff, &attachment = *control.attachment]
     {
         static constexpr float nextOff[] = {2.0f, 0.0f, 1.0f};
         static constexpr float nextSeq[] = {1.0f, 2.0f, 0.0f};
-        const int index = juce::jlimit(0, 2, juce::roundToInt(param.convertFrom0to1(param.getValue())));
+        const int index = juce::jlimit(0, 2, juce::roundToInt(ranged.convertFrom0to1(ranged.getValue())));
         attachment.setValueAsCompleteGesture(hasOff ? nextOff[index] : nextSeq[index]);
     };
     control.attachment->sendInitialUpdate();
@@ -612,8 +612,9 @@ void Editor::setNeonBackdrop(bool)
             paintNeon(cacheGraphics, area.toFloat());
         }
         g.drawImageTransformed(
-            backdropCache, juce::AffineTransform::scale(static_cast<float>(w) / backdropCache.getWidth(),
-                                                        static_cast<float>(h) / backdropCache.getHeight())
+            backdropCache, juce::AffineTransform::scale(
+                               static_cast<float>(w) / static_cast<float>(backdropCache.getWidth()),
+                               static_cast<float>(h) / static_cast<float>(backdropCache.getHeight()))
                                .translated(static_cast<float>(area.getX()), static_cast<float>(area.getY())));
     };
     repaint();

@@ -2,7 +2,7 @@
 
 #include "product/line/Limits.h"
 
-void BandFilters::setup(const LineProfile& profile, float fs)
+void BandFilters::setup(const LineProfile& profile, float fs) noexcept LINEBIRD_NONBLOCKING
 {
     highPass.setHighPass(fs, profile.lowHz);
     lowPass.setLowPass(fs, belowNyquist(profile.highHz, fs));

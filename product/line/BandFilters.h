@@ -1,16 +1,17 @@
 #pragma once
 
 #include "product/LineProfile.h"
+#include "product/Nonblocking.h"
 #include "product/line/Biquad.h"
 
 // The line's pass band: two high-pass then two low-pass sections at the profile's edges.
 class BandFilters
 {
 public:
-    void setup(const LineProfile& profile, float fs);
+    void setup(const LineProfile& profile, float fs) noexcept LINEBIRD_NONBLOCKING;
     void clear();
 
-    float process(float y) noexcept { return lowPass.process(highPass.process(y)); }
+    float process(float y) noexcept LINEBIRD_NONBLOCKING { return lowPass.process(highPass.process(y)); }
 
 private:
     FourthOrder highPass, lowPass;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -11,20 +13,23 @@
 class Biquad
 {
 public:
-    void setHighPass(float fs, float frequency, float q)
+    void setHighPass(float fs, float frequency, float q) noexcept LINEBIRD_NONBLOCKING
     {
-        assign(juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass(fs, frequency, q));
+        assign(LINEBIRD_UNCHECKED_CALL(
+            juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass(fs, frequency, q)));
     }
 
-    void setLowPass(float fs, float frequency, float q)
+    void setLowPass(float fs, float frequency, float q) noexcept LINEBIRD_NONBLOCKING
     {
-        assign(juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass(fs, frequency, q));
+        assign(
+            LINEBIRD_UNCHECKED_CALL(juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass(fs, frequency, q)));
     }
 
-    void setPeak(float fs, float frequency, float q, float gainDb)
+    void setPeak(float fs, float frequency, float q, float gainDb) noexcept LINEBIRD_NONBLOCKING
     {
         const auto gainFactor = std::max(1.0e-15f, std::pow(10.0f, gainDb / 20.0f));
-        assign(juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter(fs, frequency, q, gainFactor));
+        assign(LINEBIRD_UNCHECKED_CALL(
+            juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter(fs, frequency, q, gainFactor)));
     }
 
     void clear()
@@ -33,7 +38,7 @@ public:
         s2 = 0.0f;
     }
 
-    float process(float x) noexcept
+    float process(float x) noexcept LINEBIRD_NONBLOCKING
     {
         const auto y = (b0 * x) + s1;
         s1 = (b1 * x) - (a1 * y) + s2;
@@ -43,7 +48,7 @@ public:
 
 private:
     // Values in the order b0, b1, b2, a0, a1, a2, normalised by a0 as JUCE normalises them.
-    void assign(const std::array<float, 6>& c)
+    void assign(const std::array<float, 6>& c) noexcept
     {
         const auto a0Inverse = 1.0f / c[3];
         b0 = c[0] * a0Inverse;
@@ -62,13 +67,13 @@ private:
 class FourthOrder
 {
 public:
-    void setHighPass(float fs, float frequency)
+    void setHighPass(float fs, float frequency) noexcept LINEBIRD_NONBLOCKING
     {
         a.setHighPass(fs, frequency, kQa);
         b.setHighPass(fs, frequency, kQb);
     }
 
-    void setLowPass(float fs, float frequency)
+    void setLowPass(float fs, float frequency) noexcept LINEBIRD_NONBLOCKING
     {
         a.setLowPass(fs, frequency, kQa);
         b.setLowPass(fs, frequency, kQb);
@@ -80,7 +85,7 @@ public:
         b.clear();
     }
 
-    float process(float x) noexcept { return b.process(a.process(x)); }
+    float process(float x) noexcept LINEBIRD_NONBLOCKING { return b.process(a.process(x)); }
 
 private:
     static constexpr float kQa = 0.541f;

@@ -19,7 +19,8 @@ void Codec::prepare(int frameSize)
     sortScratch.assign(static_cast<size_t>(bins), 0.0f);
 }
 
-void Codec::setBlock(const LineProfile& profile, float quality, int frameSize, double sampleRate)
+void Codec::setBlock(const LineProfile& profile, float quality, int frameSize,
+                     double sampleRate) noexcept LINEBIRD_NONBLOCKING
 {
     codecAmount = profile.codecAmount;
     q = quality;
@@ -34,7 +35,7 @@ void Codec::setBlock(const LineProfile& profile, float quality, int frameSize, d
     keepCount = std::max(4, static_cast<int>(static_cast<float>(hi - lo) * keep));
 }
 
-void Codec::rememberMagnitudes(const float* spectrum) noexcept
+void Codec::rememberMagnitudes(const float* spectrum) noexcept LINEBIRD_NONBLOCKING
 {
     for (int k = 0; k < bins; ++k)
         lastGoodMagnitudes[static_cast<size_t>(k)] = magnitude(spectrum + 2 * k);
@@ -65,7 +66,7 @@ float Codec::quantisedIfStepped(float m, float stepDb) const noexcept
     return stepDb > 0.1f && m > 0.0f ? quantised(m, stepDb) : m;
 }
 
-void Codec::keepStrongestBins(float* spectrum) noexcept
+void Codec::keepStrongestBins(float* spectrum) noexcept LINEBIRD_NONBLOCKING
 {
     for (int k = 0; k < bins; ++k)
         magnitudes[static_cast<size_t>(k)] = magnitude(spectrum + 2 * k);
@@ -93,14 +94,14 @@ void Codec::keepStrongestBins(float* spectrum) noexcept
     std::copy(magnitudes.begin(), magnitudes.end(), lastGoodMagnitudes.begin());
 }
 
-void Codec::garble(float* spectrum, juce::Random& random) noexcept
+void Codec::garble(float* spectrum, juce::Random& random) noexcept LINEBIRD_NONBLOCKING
 {
     // At least half strength, even on a line whose own codec is gentler.
     const auto stepDb = levelStepDb(std::max(0.5f, codecAmount));
     for (int k = 0; k < bins; ++k)
     {
         const auto m = quantisedIfStepped(lastGoodMagnitudes[static_cast<size_t>(k)], stepDb);
-        const auto phi = random.nextFloat() * juce::MathConstants<float>::twoPi;
+        const auto phi = LINEBIRD_UNCHECKED_CALL(random.nextFloat()) * juce::MathConstants<float>::twoPi;
         spectrum[2 * k] = m * std::cos(phi);
         spectrum[2 * k + 1] = m * std::sin(phi);
     }

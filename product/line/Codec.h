@@ -1,6 +1,7 @@
 #pragma once
 
 #include "product/LineProfile.h"
+#include "product/Nonblocking.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,15 +14,16 @@ class Codec
 {
 public:
     void prepare(int frameSize);
-    void setBlock(const LineProfile& profile, float q, int frameSize, double sampleRate);
+    void setBlock(const LineProfile& profile, float q, int frameSize,
+                  double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
     // spectrum: (re, im) pairs for bins 0..N/2, modified in place.
-    void keepStrongestBins(float* spectrum) noexcept;
+    void keepStrongestBins(float* spectrum) noexcept LINEBIRD_NONBLOCKING;
     // Writes bins 0..N/2 from the last good magnitudes with random phases, one draw per bin.
-    void garble(float* spectrum, juce::Random& random) noexcept;
+    void garble(float* spectrum, juce::Random& random) noexcept LINEBIRD_NONBLOCKING;
 
     // Magnitudes of an untouched frame, so a later garbled frame can replay them.
-    void rememberMagnitudes(const float* spectrum) noexcept;
+    void rememberMagnitudes(const float* spectrum) noexcept LINEBIRD_NONBLOCKING;
 
     int keptBins() const noexcept { return keepCount; }
     int bandLow() const noexcept { return lo; }

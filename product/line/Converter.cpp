@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-void Converter::setBlock(int profileIndex, float q, float fs)
+void Converter::setBlock(int profileIndex, float q, float fs) noexcept LINEBIRD_NONBLOCKING
 {
     const auto bitsBefore = bits;
     bits = 0;
@@ -23,7 +23,7 @@ void Converter::setBlock(int profileIndex, float q, float fs)
         heldOut = bits > 0 ? companded(held) : held;
 }
 
-float Converter::companded(float y) const noexcept
+float Converter::companded(float y) const noexcept LINEBIRD_NONBLOCKING
 {
     constexpr float kLn256 = 5.545177444479562f;
     const auto a = std::min(1.0f, std::abs(y));

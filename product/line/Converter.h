@@ -1,5 +1,6 @@
 #pragma once
 
+#include "product/Nonblocking.h"
 #include "product/line/Biquad.h"
 
 // A low-rate converter: anti-alias low-pass at 3600 Hz, sample-and-hold at the line's own rate
@@ -15,15 +16,15 @@ public:
         phase = 0.0f;
     }
 
-    void setupFilters(float fs) { antiAlias.setLowPass(fs, 3600.0f); }
+    void setupFilters(float fs) noexcept LINEBIRD_NONBLOCKING { antiAlias.setLowPass(fs, 3600.0f); }
     void clearFilters() { antiAlias.clear(); }
 
-    void setBlock(int profileIndex, float q, float fs);
+    void setBlock(int profileIndex, float q, float fs) noexcept LINEBIRD_NONBLOCKING;
 
     bool isActive() const noexcept { return step < 1.0f; }
     int muLawBits() const noexcept { return bits; }
 
-    float process(float y) noexcept
+    float process(float y) noexcept LINEBIRD_NONBLOCKING
     {
         if (!isActive())
             return y;
@@ -39,7 +40,7 @@ public:
     }
 
 private:
-    float companded(float y) const noexcept;
+    float companded(float y) const noexcept LINEBIRD_NONBLOCKING;
 
     FourthOrder antiAlias;
     float held = 0.0f, phase = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "product/LineProfile.h"
+#include "product/Nonblocking.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,12 +23,13 @@ public:
         kind = normal;
     }
 
-    Status nextFrame(const LineProfile& profile, float dr, float q, juce::Random& random) noexcept
+    Status nextFrame(const LineProfile& profile, float dr, float q,
+                     juce::Random& random) noexcept LINEBIRD_NONBLOCKING
     {
         if (dr > 0.0f && hopsLeft <= 0)
         {
             const auto chance = profile.dropoutWeight * dr * dr * (0.06f + 0.06f * (1.0f - q));
-            if (!(chance > random.nextFloat()))
+            if (!(chance > LINEBIRD_UNCHECKED_CALL(random.nextFloat())))
                 return normal;
             startEvent(profile, random);
         }
@@ -42,17 +44,17 @@ public:
     int framesLeft() const noexcept { return hopsLeft; }
 
 private:
-    void startEvent(const LineProfile& profile, juce::Random& random) noexcept
+    void startEvent(const LineProfile& profile, juce::Random& random) noexcept LINEBIRD_NONBLOCKING
     {
-        if (profile.codecAmount > 0.0f && random.nextFloat() < 0.55f)
+        if (profile.codecAmount > 0.0f && LINEBIRD_UNCHECKED_CALL(random.nextFloat()) < 0.55f)
         {
             kind = garbled;
-            hopsLeft = 3 + random.nextInt(5);
+            hopsLeft = 3 + LINEBIRD_UNCHECKED_CALL(random.nextInt(5));
         }
         else
         {
             kind = silenced;
-            hopsLeft = 2 + random.nextInt(6);
+            hopsLeft = 2 + LINEBIRD_UNCHECKED_CALL(random.nextInt(6));
         }
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+
 #include <vector>
 
 // The dry input, delayed by exactly the line's latency so mix and bypass stay aligned with it.
@@ -13,7 +15,7 @@ public:
         position = 0;
     }
 
-    void process(float& l, float& r) noexcept
+    void process(float& l, float& r) noexcept LINEBIRD_NONBLOCKING
     {
         const auto i = static_cast<size_t>(position);
         std::swap(left[i], l);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+
 #include <vector>
 
 // The megaphone's two slap-back echoes off distant walls, at 140 and 230 ms, without feedback.
@@ -14,13 +16,13 @@ public:
         secondDelay = static_cast<int>(0.23 * sampleRate);
     }
 
-    void setBlock(float spk) noexcept
+    void setBlock(float spk) noexcept LINEBIRD_NONBLOCKING
     {
         firstGain = 0.1f + 0.12f * spk;
         secondGain = 0.05f + 0.08f * spk;
     }
 
-    float process(float y) noexcept
+    float process(float y) noexcept LINEBIRD_NONBLOCKING
     {
         const auto e1 = ring[static_cast<size_t>(back(firstDelay))];
         const auto e2 = ring[static_cast<size_t>(back(secondDelay))];

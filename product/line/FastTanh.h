@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,7 @@
 // loudspeaker's saturation runs once per sample on every line. Near zero an odd Taylor series
 // (where the exponential form would cancel), elsewhere (e - 1) / (e + 1) with e = exp(2|x|),
 // whose subtraction is exact once e is at least 2.
-inline float fastTanh(float x) noexcept
+inline float fastTanh(float x) noexcept LINEBIRD_NONBLOCKING
 {
     const auto ax = std::abs(x);
     if (ax < 0.35f)

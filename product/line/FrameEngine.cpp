@@ -24,7 +24,7 @@ void FrameEngine::prepare(int newFrameSize)
 }
 
 void FrameEngine::setBlock(const LineProfile& lineProfile, float quality, float dropoutAmount,
-                           double sampleRate)
+                           double sampleRate) noexcept LINEBIRD_NONBLOCKING
 {
     profile = &lineProfile;
     q = quality;
@@ -63,7 +63,8 @@ void FrameEngine::overlapAdd() noexcept
 // silenced one adds nothing, so neither is transformed. The magnitudes of the last untouched
 // frame are only needed when a garbled frame replays them, so that frame is kept as it was and
 // transformed only then.
-void FrameEngine::processFrame(juce::Random& random, std::atomic<int>& lineStatus) noexcept
+void FrameEngine::processFrame(juce::Random& random,
+                               std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
 {
     const auto status = dropouts.nextFrame(*profile, dr, q, random);
     lineStatus.store(status);
@@ -99,7 +100,7 @@ void FrameEngine::processFrame(juce::Random& random, std::atomic<int>& lineStatu
     overlapAdd();
 }
 
-void FrameEngine::rememberLastGoodFrame() noexcept
+void FrameEngine::rememberLastGoodFrame() noexcept LINEBIRD_NONBLOCKING
 {
     std::copy(lastGoodFrame.begin(), lastGoodFrame.end(), work.begin());
     std::fill(work.begin() + frameSize, work.end(), 0.0f);

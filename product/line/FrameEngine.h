@@ -1,5 +1,6 @@
 #pragma once
 
+#include "product/Nonblocking.h"
 #include "product/line/Codec.h"
 #include "product/line/Dropouts.h"
 #include "product/line/RealFft.h"
@@ -20,13 +21,14 @@ public:
     struct StatusListener
     {
         virtual ~StatusListener() = default;
-        virtual void frameDecided(int status) noexcept = 0;
+        virtual void frameDecided(int status) noexcept LINEBIRD_NONBLOCKING = 0;
     };
 
     void prepare(int frameSize);
-    void setBlock(const LineProfile& profile, float q, float dr, double sampleRate);
+    void setBlock(const LineProfile& profile, float q, float dr,
+                  double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
-    float process(float y, juce::Random& random, std::atomic<int>& lineStatus) noexcept
+    float process(float y, juce::Random& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
     {
         inputRing[static_cast<size_t>(inputPosition)] = y;
         if (++inputPosition == frameSize)
@@ -48,10 +50,10 @@ public:
     void setStatusListener(StatusListener* listener) noexcept { statusListener = listener; }
 
 private:
-    void processFrame(juce::Random& random, std::atomic<int>& lineStatus) noexcept;
+    void processFrame(juce::Random& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING;
     void loadWindowedFrame() noexcept;
     void overlapAdd() noexcept;
-    void rememberLastGoodFrame() noexcept;
+    void rememberLastGoodFrame() noexcept LINEBIRD_NONBLOCKING;
 
     int frameSize = 1024, hop = 512;
     std::unique_ptr<RealFft> fft;

@@ -2,7 +2,7 @@
 
 #include "product/LineProfile.h"
 
-void Gate::setBlock(float g, int profileIndex, float fs, double sampleRate)
+void Gate::setBlock(float g, int profileIndex, float fs, double sampleRate) noexcept LINEBIRD_NONBLOCKING
 {
     const bool walkie = profileIndex == lineprofile::walkie;
     envelopeCoeff = 1.0f - std::exp(-1.0f / (0.01f * fs));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+
 #include <cmath>
 
 // Voice-activity switching: below the threshold, after a 60 ms hold, the line is pulled down to
@@ -22,9 +24,9 @@ public:
         hold = 0;
     }
 
-    void setBlock(float g, int profileIndex, float fs, double sampleRate);
+    void setBlock(float g, int profileIndex, float fs, double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
-    Step process(float x) noexcept
+    Step process(float x) noexcept LINEBIRD_NONBLOCKING
     {
         envelope += (std::abs(x) - envelope) * envelopeCoeff;
         bool open = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +17,7 @@ public:
         currentGain = 1.0f;
     }
 
-    void setBlock(float amount, float fs)
+    void setBlock(float amount, float fs) noexcept LINEBIRD_NONBLOCKING
     {
         lv = amount;
         meanSquareCoeff = 1.0f - std::exp(-1.0f / (0.05f * fs));
@@ -23,7 +25,7 @@ public:
         upCoeff = 1.0f - std::exp(-1.0f / (0.6f * fs));
     }
 
-    float process(float x) noexcept
+    float process(float x) noexcept LINEBIRD_NONBLOCKING
     {
         meanSquare += (x * x - meanSquare) * meanSquareCoeff;
         const auto rms = std::sqrt(meanSquare) + 0.000001f;

@@ -3,7 +3,7 @@
 #include "product/LineProfile.h"
 
 void LineNoise::setBlock(int profileIndex, float noiseAmount, bool alwaysNoise, bool transportPlaying,
-                         double sampleRate)
+                         double sampleRate) noexcept LINEBIRD_NONBLOCKING
 {
     const auto fs = static_cast<float>(sampleRate);
     using namespace lineprofile;

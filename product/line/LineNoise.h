@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -17,24 +19,25 @@ public:
         humPhase = 0.0f;
     }
 
-    void setBlock(int profileIndex, float nz, bool alwaysNoise, bool transportPlaying, double sampleRate);
+    void setBlock(int profileIndex, float nz, bool alwaysNoise, bool transportPlaying,
+                  double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
-    float addInputNoise(float x, juce::Random& random) noexcept
+    float addInputNoise(float x, juce::Random& random) noexcept LINEBIRD_NONBLOCKING
     {
         if (!inputNoiseOn)
             return x;
         return x + bipolar(random) * envelope * inputLevel;
     }
 
-    void followGate(bool open) noexcept
+    void followGate(bool open) noexcept LINEBIRD_NONBLOCKING
     {
         const auto target = playing && (always || open) ? 1.0f : 0.0f;
         envelope += (target - envelope) * (target > envelope ? risingCoeff : fallingCoeff);
     }
 
-    void startSquelch() noexcept { squelchTail = 1.0f; }
+    void startSquelch() noexcept LINEBIRD_NONBLOCKING { squelchTail = 1.0f; }
 
-    float addSquelch(float y, juce::Random& random) noexcept
+    float addSquelch(float y, juce::Random& random) noexcept LINEBIRD_NONBLOCKING
     {
         if (!playing)
         {
@@ -49,7 +52,7 @@ public:
         return y;
     }
 
-    float addAnalogueNoise(float y, bool open, juce::Random& random) noexcept
+    float addAnalogueNoise(float y, bool open, juce::Random& random) noexcept LINEBIRD_NONBLOCKING
     {
         if (!analogueOn)
             return y;
@@ -64,8 +67,8 @@ public:
         y += humLevel * envelope *
              (std::sin(phi) + 0.5f * std::sin(3.0f * phi) + 0.25f * std::sin(5.0f * phi));
 
-        if (envelope * crackleChance > random.nextFloat())
-            y += (random.nextFloat() - 0.5f) * 0.4f * nz;
+        if (envelope * crackleChance > LINEBIRD_UNCHECKED_CALL(random.nextFloat()))
+            y += (LINEBIRD_UNCHECKED_CALL(random.nextFloat()) - 0.5f) * 0.4f * nz;
         return y;
     }
 
@@ -84,7 +87,10 @@ public:
     float squelchLevel() const noexcept { return squelchTail; }
 
 private:
-    static float bipolar(juce::Random& random) noexcept { return 2.0f * random.nextFloat() - 1.0f; }
+    static float bipolar(juce::Random& random) noexcept LINEBIRD_NONBLOCKING
+    {
+        return 2.0f * LINEBIRD_UNCHECKED_CALL(random.nextFloat()) - 1.0f;
+    }
 
     float envelope = 0.0f;
     float squelchTail = 0.0f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,7 @@
 class PeakHold
 {
 public:
-    float update(float blockPeak) noexcept
+    float update(float blockPeak) noexcept LINEBIRD_NONBLOCKING
     {
         const auto peakDb = blockPeak > 0.0f ? std::max(kFloorDb, 20.0f * std::log10(blockPeak)) : kFloorDb;
         heldDb = std::max(heldDb - 1.5f, peakDb);

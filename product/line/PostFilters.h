@@ -1,6 +1,7 @@
 #pragma once
 
 #include "product/LineProfile.h"
+#include "product/Nonblocking.h"
 #include "product/line/Biquad.h"
 #include "product/line/Limits.h"
 
@@ -9,7 +10,7 @@
 class PostFilters
 {
 public:
-    void setup(const LineProfile& profile, float fs)
+    void setup(const LineProfile& profile, float fs) noexcept LINEBIRD_NONBLOCKING
     {
         highPass.setHighPass(fs, 0.8f * profile.lowHz, 0.707f);
         lowPass.setLowPass(fs, belowNyquist(1.15f * profile.highHz, fs));
@@ -21,7 +22,7 @@ public:
         lowPass.clear();
     }
 
-    float process(float y) noexcept { return lowPass.process(highPass.process(y)); }
+    float process(float y) noexcept LINEBIRD_NONBLOCKING { return lowPass.process(highPass.process(y)); }
 
 private:
     Biquad highPass;

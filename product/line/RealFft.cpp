@@ -49,20 +49,20 @@ RealFft::RealFft(int size) : plans(std::make_unique<Plans>(size)) {}
 
 RealFft::~RealFft() = default;
 
-void RealFft::forward(float* data) noexcept
+void RealFft::forward(float* data) noexcept LINEBIRD_NONBLOCKING
 {
     auto& p = *plans;
     std::copy(data, data + p.size, p.samples);
-    fftwf_execute(p.forward);
+    LINEBIRD_UNCHECKED_CALL(fftwf_execute(p.forward);)
     const auto* bins = &p.bins[0][0];
     std::copy(bins, bins + p.size + 2, data);
 }
 
-void RealFft::inverse(float* data) noexcept
+void RealFft::inverse(float* data) noexcept LINEBIRD_NONBLOCKING
 {
     auto& p = *plans;
     std::copy(data, data + p.size + 2, &p.bins[0][0]);
-    fftwf_execute(p.inverse);
+    LINEBIRD_UNCHECKED_CALL(fftwf_execute(p.inverse);)
     const auto scale = 1.0f / static_cast<float>(p.size);
     std::transform(p.samples, p.samples + p.size, data, [scale](float s) { return s * scale; });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+
 #include <memory>
 
 // A real FFT of one power-of-two size that allocates nothing while it runs. JUCE's FFT hands
@@ -14,8 +16,8 @@ public:
     // The layout of juce::dsp::FFT's real-only transforms without the negative frequencies:
     // forward turns `size` samples into size / 2 + 1 (re, im) pairs in place, inverse turns them
     // back, scaled by 1 / size so that a round trip gives the samples back.
-    void forward(float* data) noexcept;
-    void inverse(float* data) noexcept;
+    void forward(float* data) noexcept LINEBIRD_NONBLOCKING;
+    void inverse(float* data) noexcept LINEBIRD_NONBLOCKING;
 
 private:
     struct Plans;

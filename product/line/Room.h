@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+
 #include <array>
 
 // Four early reflections of a speakerphone's desk and walls, 7 to 29 ms, without feedback.
@@ -12,14 +14,14 @@ public:
         position = 0;
     }
 
-    void setBlock(float spk, float fs) noexcept
+    void setBlock(float spk, float fs) noexcept LINEBIRD_NONBLOCKING
     {
         amount = spk;
         taps = {static_cast<int>(0.007f * fs), static_cast<int>(0.013f * fs), static_cast<int>(0.019f * fs),
                 static_cast<int>(0.029f * fs)};
     }
 
-    float process(float y) noexcept
+    float process(float y) noexcept LINEBIRD_NONBLOCKING
     {
         ring[static_cast<size_t>(position)] = y;
         const auto reflections =

@@ -2,7 +2,7 @@
 
 #include "product/LineProfile.h"
 
-Speaker::Voicing Speaker::voicing(int profileIndex, float spk) noexcept
+Speaker::Voicing Speaker::voicing(int profileIndex, float spk) noexcept LINEBIRD_NONBLOCKING
 {
     const auto baseDrive = 1.0f + 7.0f * spk * spk;
     if (profileIndex == lineprofile::megaphone)
@@ -11,7 +11,7 @@ Speaker::Voicing Speaker::voicing(int profileIndex, float spk) noexcept
     return {1700.0f, 1.3f, 10.0f * spk, 2800.0f, 2.5f, 0.0f, baseDrive + bonus};
 }
 
-void Speaker::setBlock(int profileIndex, float spk, float fs)
+void Speaker::setBlock(int profileIndex, float spk, float fs) noexcept LINEBIRD_NONBLOCKING
 {
     const auto v = voicing(profileIndex, spk);
     resonanceA.setPeak(fs, v.peakAHz, v.peakAQ, v.peakAGainDb);

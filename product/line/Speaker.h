@@ -1,5 +1,6 @@
 #pragma once
 
+#include "product/Nonblocking.h"
 #include "product/line/Biquad.h"
 #include "product/line/FastTanh.h"
 
@@ -15,7 +16,7 @@ public:
         float drive;
     };
 
-    static Voicing voicing(int profileIndex, float spk) noexcept;
+    static Voicing voicing(int profileIndex, float spk) noexcept LINEBIRD_NONBLOCKING;
 
     void clear()
     {
@@ -23,9 +24,9 @@ public:
         resonanceB.clear();
     }
 
-    void setBlock(int profileIndex, float spk, float fs);
+    void setBlock(int profileIndex, float spk, float fs) noexcept LINEBIRD_NONBLOCKING;
 
-    float process(float y) noexcept
+    float process(float y) noexcept LINEBIRD_NONBLOCKING
     {
         y = resonanceB.process(resonanceA.process(y));
         return fastTanh(drive * y) * outputScale;

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the test executables that link the plug-in's code again with clang's sanitizers and runs
+# them. build-asan/: AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, with the
+# state fuzzer. build-rtsan/: RealtimeSanitizer on the audio path. Any report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Paths relative to the checkout let ccache reuse objects across clones of the project.
+export CCACHE_BASEDIR="$PWD"
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
+# Reports name functions and lines only with clang's own symbolizer on the path.
+export PATH="/usr/lib/llvm-22/bin:$PATH"
+export UBSAN_OPTIONS="print_stacktrace=1"
+
+configure() # build directory, sanitizers
+{
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
+        -DLINEBIRD_SANITIZE="$2" >/dev/null
+}
+
+configure build-asan address,undefined
+cmake --build build-asan --parallel "$jobs" --target linebird_sanitized_tests
+ctest --test-dir build-asan --output-on-failure -j2 -L 'sanitized|realtime'
+if [[ -f build-asan/test-artefacts/state-fuzzer.txt ]]; then
+    cat build-asan/test-artefacts/state-fuzzer.txt
+fi
+
+configure build-rtsan realtime
+cmake --build build-rtsan --parallel "$jobs" --target linebird_realtime_tests
+ctest --test-dir build-rtsan --output-on-failure -j2 -L realtime
