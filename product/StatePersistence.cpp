@@ -22,18 +22,39 @@ std::string_view storedText(const void* data, int sizeInBytes)
     return text.substr(0, text.find('\0'));
 }
 
-// Not every text is safe to give JUCE's parser. Its UTF-8 string steps over a character's
-// continuation bytes without looking at them, so text that ends inside a character (a truncated
-// project) is read past its end; and it loops for ever on a processing instruction followed by
-// text inside an element ("<a><?x?>b</a>"). No save of ours holds either, so a state with one is
-// refused like any other malformed state.
-bool isSafeToParse(std::string_view text)
+bool isUtf8(std::string_view text)
+{
+    return juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()));
+}
+
+bool hasInstructionAfterFirstTag(std::string_view text)
 {
     const auto firstTagEnd = text.find('>');
-    const auto instructionInside =
-        firstTagEnd != std::string_view::npos && text.find("<?", firstTagEnd) != std::string_view::npos;
-    return juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size())) &&
-           !instructionInside;
+    return firstTagEnd != std::string_view::npos && text.find("<?", firstTagEnd) != std::string_view::npos;
+}
+
+bool endsInsideHexReference(std::string_view text)
+{
+    const auto reference = text.rfind("&#");
+    if (reference == std::string_view::npos || reference + 2 == text.size())
+        return false;
+    const auto x = text[reference + 2];
+    return (x == 'x' || x == 'X') &&
+           text.find_first_not_of("0123456789abcdefABCDEF", reference + 3) == std::string_view::npos;
+}
+
+// JUCE 7.0.5's XML parser cannot be given every text, and no save of ours holds any of these:
+// - bytes that are not UTF-8: its string steps over a character's continuation bytes without
+//   looking at them, so text that ends inside a character (a truncated project) is read past its
+//   end;
+// - a processing instruction after the first tag: followed by text inside an element
+//   ("<a><?x?>b</a>"), it sends the parser round the same spot for ever;
+// - a hexadecimal character reference that runs into the end of the text ("...&#x41"): the
+//   parser steps one past the end.
+// A state with one is refused like any other malformed state.
+bool isSafeToParse(std::string_view text)
+{
+    return isUtf8(text) && !hasInstructionAfterFirstTag(text) && !endsInsideHexReference(text);
 }
 
 // XML allows an attribute once per element (and "base64:value" is JUCE's spelling of "value"), but

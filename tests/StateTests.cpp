@@ -156,6 +156,8 @@ TEST_CASE("malformed states change nothing")
         {"a byte that is no UTF-8", blobFromText(R"(<VXLinebird><PARAM id="type" value="0"/><X a=")"
                                                  "\xff"
                                                  R"("/></VXLinebird>)")},
+        {"a character reference cut off at the end",
+         blobFromText(R"(<VXLinebird><PARAM id="type" value="0"/>&#x4)")},
         {"an instruction and text inside the root",
          blobFromText(R"(<VXLinebird><PARAM id="type" value="0"/><?x?>y</VXLinebird>)")},
         {"an attribute given twice",
