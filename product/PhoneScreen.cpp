@@ -1,6 +1,7 @@
 #include "product/PhoneScreen.h"
 
 #include "product/Processor.h"
+#include "product/line/Limits.h"
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
 
@@ -73,10 +74,18 @@ juce::String PhoneScreen::statusText(bool bypassed, int status)
     return "ON CALL";
 }
 
-juce::String PhoneScreen::bandLabel(const LineProfile& profile)
+// The line's upper edge as its filters have it: a low host rate caps it below Nyquist. Before the
+// host has named a rate there is nothing to cap.
+float PhoneScreen::passBandTop(const LineProfile& profile, double sampleRate)
 {
-    const auto high = profile.highHz >= 1000.0f ? juce::String(profile.highHz / 1000.0f, 1) + " kHz"
-                                                : juce::String(juce::roundToInt(profile.highHz)) + " Hz";
+    return sampleRate > 0.0 ? belowNyquist(profile.highHz, static_cast<float>(sampleRate)) : profile.highHz;
+}
+
+juce::String PhoneScreen::bandLabel(const LineProfile& profile, double sampleRate)
+{
+    const auto top = passBandTop(profile, sampleRate);
+    const auto high = top >= 1000.0f ? juce::String(top / 1000.0f, 1) + " kHz"
+                                     : juce::String(juce::roundToInt(top)) + " Hz";
     return juce::String(juce::roundToInt(profile.lowHz)) + " Hz " + juce::String::charToString(0x2013) + " " +
            high;
 }
@@ -173,7 +182,7 @@ void PhoneScreen::paint(juce::Graphics& g)
 
     const auto xOf = [&](float f) { return chartX + cw * std::log(f / 20.0f) / std::log(1000.0f); };
     const float xl = xOf(profile.lowHz);
-    const float xh = xOf(profile.highHz);
+    const float xh = xOf(passBandTop(profile, processor.getSampleRate()));
 
     const auto edge = withAlphaByte(vx::kCyan, 0x0d);
     juce::ColourGradient band(edge, xl, 0.0f, edge, xh, 0.0f, false);
@@ -189,7 +198,8 @@ void PhoneScreen::paint(juce::Graphics& g)
     }
 
     g.setFont(vx::fontOfHeight(12.0f, juce::Font::bold));
-    g.drawText(bandLabel(profile), juce::Rectangle<float>{xl, py + phh * 0.5f - 9.0f, xh - xl, 18.0f},
+    g.drawText(bandLabel(profile, processor.getSampleRate()),
+               juce::Rectangle<float>{xl, py + phh * 0.5f - 9.0f, xh - xl, 18.0f},
                juce::Justification::centred, true);
 
     g.setColour(withAlphaByte(vx::kCream, 0x73));

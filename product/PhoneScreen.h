@@ -21,7 +21,8 @@ public:
 
     static juce::String timerText(bool bypassed, double seconds);
     static juce::String statusText(bool bypassed, int status);
-    static juce::String bandLabel(const LineProfile& profile);
+    static float passBandTop(const LineProfile& profile, double sampleRate);
+    static juce::String bandLabel(const LineProfile& profile, double sampleRate);
 
 private:
     LinebirdProcessor& processor;

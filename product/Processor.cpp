@@ -1,5 +1,6 @@
 #include "product/Processor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -9,6 +10,14 @@ namespace
 float finiteOrSilent(float x) noexcept
 {
     return std::isfinite(x) ? x : 0.0f;
+}
+
+// No real signal comes near +60 dBFS, but a finite sample far above it (a float file holding
+// 3e38) would overflow the mono sum and the stages after it into infinities and NaN.
+float boundedForLine(float x) noexcept
+{
+    constexpr float kCeiling = 1000.0f;
+    return std::clamp(x, -kCeiling, kCeiling);
 }
 
 // The VST3 and LV2 wrappers hand over a position even when the host sent no transport at all;
@@ -34,7 +43,11 @@ LinebirdProcessor::LinebirdProcessor(juce::int64 seed)
 
 LinebirdProcessor::RawParameters LinebirdProcessor::cacheParameters()
 {
-    auto raw = [this](const char* id) { return apvts.getRawParameterValue(id); };
+    auto raw = [this](const char* id) -> CachedParameter
+    {
+        const auto* param = apvts.getParameter(id);
+        return {apvts.getRawParameterValue(id), param->convertFrom0to1(param->getDefaultValue())};
+    };
     return {raw("bypass"),  raw("type"),  raw("quality"),   raw("dropouts"), raw("gate"),  raw("leveler"),
             raw("speaker"), raw("noise"), raw("noisemode"), raw("mix"),      raw("output")};
 }
@@ -50,7 +63,7 @@ bool LinebirdProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 int LinebirdProcessor::roundedProfileIndex() const noexcept LINEBIRD_NONBLOCKING
 {
-    return static_cast<int>(std::lrint(params.type->load()));
+    return static_cast<int>(std::lrint(params.type.load()));
 }
 
 void LinebirdProcessor::setupFilters(int index) noexcept LINEBIRD_NONBLOCKING
@@ -75,6 +88,7 @@ void LinebirdProcessor::prepareToPlay(double newSampleRate, int)
     converter.clearFilters();
     post.clear();
     echoes.prepare(sampleRate);
+    room.prepare(sampleRate);
 
     currentProfile = -1;
     setupFilters(roundedProfileIndex());
@@ -83,7 +97,6 @@ void LinebirdProcessor::prepareToPlay(double newSampleRate, int)
     gate.reset();
     converter.reset();
     noise.reset();
-    room.reset();
 
     setLatencySamples(frameSize);
 }
@@ -92,22 +105,22 @@ LinebirdProcessor::BlockSettings
 LinebirdProcessor::takeSnapshot(int index, bool hostBypass) const noexcept LINEBIRD_NONBLOCKING
 {
     const auto& p = profile(index);
-    const auto percent = [](const std::atomic<float>* value) { return value->load() / 100.0f; };
+    const auto percent = [](const CachedParameter& param) { return param.load() / 100.0f; };
     const auto spk = std::min(1.0f, p.speakerBase + (1.0f - p.speakerBase) * percent(params.speaker));
 
     BlockSettings block{};
     block.index = index;
     block.profile = &p;
-    block.bypassOn = hostBypass || params.bypass->load() > 0.5f;
+    block.bypassOn = hostBypass || params.bypass.load() > 0.5f;
     block.q = percent(params.quality);
     block.dr = percent(params.dropouts);
     block.lv = percent(params.leveler);
     block.g = std::clamp(percent(params.gate) * (p.gateWeight > 0.0f ? 1.0f : 0.35f), 0.0f, 1.0f);
     block.spk = spk;
     block.nz = percent(params.noise);
-    block.alwaysNoise = params.noisemode->load() > 0.5f;
+    block.alwaysNoise = params.noisemode.load() > 0.5f;
     block.mx = percent(params.mix);
-    block.outGain = juce::Decibels::decibelsToGain(params.output->load());
+    block.outGain = juce::Decibels::decibelsToGain(params.output.load());
     block.hasTransport = false;
     block.playing = true;
     return block;
@@ -214,7 +227,6 @@ void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer,
     auto* right = channels >= 2 ? buffer.getWritePointer(1) : nullptr;
     const auto wet = block.mx;
     const auto dryGain = 1.0f - block.mx;
-    float peak = 0.0f;
     bool anyOpen = false;
 
     for (int start = 0; start < samples; start += kChunk)
@@ -226,13 +238,15 @@ void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer,
             const auto l = left[i] = finiteOrSilent(left[i]);
             const auto r = right != nullptr ? (right[i] = finiteOrSilent(right[i])) : l;
             bool open = false;
-            chunk[static_cast<size_t>(i - start)] = sendSample(0.5f * (l + r), open);
+            chunk[static_cast<size_t>(i - start)] =
+                sendSample(0.5f * (boundedForLine(l) + boundedForLine(r)), open);
             anyOpen = anyOpen || open;
         }
+        float chunkPeak = 0.0f;
         for (int i = start; i < end; ++i)
         {
             const auto y = receiveSample(chunk[static_cast<size_t>(i - start)], block);
-            peak = std::max(peak, std::abs(y));
+            chunkPeak = std::max(chunkPeak, std::abs(y));
             auto l = left[i];
             auto r = right != nullptr ? right[i] : l;
             dry.process(l, r);
@@ -240,15 +254,16 @@ void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer,
             if (right != nullptr)
                 right[i] = block.bypassOn ? r : r * dryGain + y * wet;
         }
+        peakHold.addChunk(chunkPeak, end - start);
     }
 
-    publishReadOuts(block, peak, anyOpen, samples);
+    publishReadOuts(block, anyOpen, samples);
 }
 
-void LinebirdProcessor::publishReadOuts(const BlockSettings& block, float peak, bool anyOpen,
+void LinebirdProcessor::publishReadOuts(const BlockSettings& block, bool anyOpen,
                                         int samples) noexcept LINEBIRD_NONBLOCKING
 {
-    const auto heldDb = peakHold.update(peak);
+    const auto heldDb = peakHold.endBlock();
     outputLevelDb.store(block.bypassOn ? PeakHold::kFloorDb : heldDb);
 
     // With a transport the call runs while the host plays; without one, while a voice passes.

@@ -18,6 +18,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 
 class LinebirdProcessor : public juce::AudioProcessor
 {
@@ -74,10 +75,25 @@ public:
     int getFrameHop() const noexcept { return frameSize / 2; }
 
 private:
+    // A parameter's value as the chain reads it. A host or a typed text can store a non-finite
+    // value, which would leave the filters and envelopes it reaches putting out NaN for good: such a
+    // value reads as the parameter's default.
+    struct CachedParameter
+    {
+        std::atomic<float>* value;
+        float defaultValue;
+
+        float load() const noexcept LINEBIRD_NONBLOCKING
+        {
+            const auto v = value->load();
+            return std::isfinite(v) ? v : defaultValue;
+        }
+    };
+
     struct RawParameters
     {
-        std::atomic<float>*bypass, *type, *quality, *dropouts, *gate, *leveler, *speaker, *noise, *noisemode,
-            *mix, *output;
+        CachedParameter bypass, type, quality, dropouts, gate, leveler, speaker, noise, noisemode, mix,
+            output;
     };
 
     // Everything the chain reads for one block, taken once before the first sample.
@@ -95,6 +111,7 @@ private:
     RawParameters cacheParameters();
     void keepValuesMissingFrom(juce::ValueTree& loaded) const;
     void readNotANumberAsZero(juce::ValueTree& loaded) const;
+    void saveNonFiniteAsDefault(juce::ValueTree& saved) const;
     int roundedProfileIndex() const noexcept LINEBIRD_NONBLOCKING;
     void setupFilters(int index) noexcept LINEBIRD_NONBLOCKING;
     void process(juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept LINEBIRD_NONBLOCKING;
@@ -103,8 +120,7 @@ private:
     void prepareStagesForBlock(const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
     float sendSample(float x, bool& open) noexcept LINEBIRD_NONBLOCKING;
     float receiveSample(float y, const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
-    void publishReadOuts(const BlockSettings& block, float peak, bool anyOpen,
-                         int samples) noexcept LINEBIRD_NONBLOCKING;
+    void publishReadOuts(const BlockSettings& block, bool anyOpen, int samples) noexcept LINEBIRD_NONBLOCKING;
 
     RawParameters params;
 
@@ -126,7 +142,9 @@ private:
     Echoes echoes;
     DryDelay dry;
 
+    // A divisor of the meter's 512-sample segment, so long blocks meter in whole segments.
     static constexpr int kChunk = 256;
+    static_assert(PeakHold::kSegmentSamples % kChunk == 0);
     std::array<float, kChunk> chunk{};
 
     PeakHold peakHold;

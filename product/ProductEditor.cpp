@@ -7,6 +7,18 @@
 namespace
 {
 constexpr int kScreenHeight = 190;
+// The meter spans the 60 dB below full scale.
+constexpr float kMeterRangeDb = 60.0f;
+
+// The read-out above the meter: the level the bar draws, in dBFS. An empty bar is the floor.
+juce::String outputLevelText(float meterLevel)
+{
+    if (meterLevel <= 0.0f)
+        return "-inf dB";
+    const auto tenthsOfDb = std::round(10.0f * (meterLevel - kMeterRangeDb));
+    // Rounded first, so a level just under full scale reads "0.0 dB", not "-0.0 dB".
+    return juce::String(tenthsOfDb == 0.0f ? 0.0f : tenthsOfDb / 10.0f, 1) + " dB";
+}
 
 // The phone display stacked above the maker's generic panel of controls.
 class LbdEditor : public juce::AudioProcessorEditor
@@ -39,8 +51,10 @@ std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
         processor, processor.apvts,
         juce::StringArray{"!bypass", "=type", "quality", "dropouts", "gate", "leveler", "speaker", "noise",
                           "mix", "output"},
-        "Linebird", "Out", [&processor] { return std::max(0.0f, 60.0f + processor.outputLevelDb.load()); },
-        60.0f, nullptr, 0, 0);
+        "Linebird", "Out",
+        [&processor] { return std::max(0.0f, kMeterRangeDb + processor.outputLevelDb.load()); },
+        kMeterRangeDb, nullptr, 0, 0);
+    panel->meterText = [&meter = *panel] { return outputLevelText(meter.meterLevel); };
     panel->meterUpward = true;
     panel->comboWidths.push_back({"type", 30});
     panel->resized();

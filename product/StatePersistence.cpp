@@ -72,7 +72,8 @@ bool repeatsAProperty(const juce::ValueTree& tree)
 
 void LinebirdProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
+    saveNonFiniteAsDefault(state);
     if (auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -120,4 +121,14 @@ void LinebirdProcessor::readNotANumberAsZero(juce::ValueTree& loaded) const
         if (apvts.getParameter(child[kId].toString()) != nullptr &&
             std::isnan(static_cast<double>(child[kValue])))
             child.setProperty(kValue, 0.0, nullptr);
+}
+
+// A host may have sent a value that is not a number; the line plays the default in its place, and
+// the project stores what the line plays.
+void LinebirdProcessor::saveNonFiniteAsDefault(juce::ValueTree& saved) const
+{
+    for (auto child : saved)
+        if (const auto* param = apvts.getParameter(child[kId].toString());
+            param != nullptr && !std::isfinite(static_cast<double>(child[kValue])))
+            child.setProperty(kValue, param->convertFrom0to1(param->getDefaultValue()), nullptr);
 }

@@ -216,6 +216,48 @@ TEST_CASE("a non-finite input sample is heard as silence and does not poison the
     }
 }
 
+TEST_CASE("a finite sample far beyond any real level leaves every line finite")
+{
+    auto input = testing::speechLike(48000.0, 24000);
+    for (size_t i = 6000; i < 6400; ++i)
+        input[i] = (i % 2 == 0 ? 1.0f : -1.0f) * 3.0e38f;
+    for (int type = 0; type < 7; ++type)
+    {
+        for (const auto mix : {100.0f, 50.0f})
+        {
+            INFO("type " << type << ", mix " << mix);
+            Host host;
+            host.set("type", static_cast<float>(type));
+            host.set("mix", mix);
+            host.set("noise", 60.0f);
+            host.prepare();
+            const auto out = host.run(input);
+            CHECK(allFinite(out));
+        }
+    }
+}
+
+// JUCE's choice parameters snap what a host sends to a choice of their own; the others keep a NaN
+// as it is, and the line plays their default in its place.
+TEST_CASE("a parameter a host sets to no number plays as its default")
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto input = testing::speechLike(48000.0, 24000);
+    const Host probe;
+    for (const auto* param : probe.processor->getParameters())
+    {
+        INFO(dynamic_cast<const juce::RangedAudioParameter&>(*param).paramID);
+        Host poisoned, reference;
+        poisoned.processor->getParameters()[param->getParameterIndex()]->setValueNotifyingHost(nan);
+        poisoned.prepare();
+        reference.prepare();
+        const auto out = poisoned.run(input);
+        CHECK(allFinite(out));
+        if (dynamic_cast<const juce::AudioParameterFloat*>(param) != nullptr)
+            CHECK(firstMismatch(out, reference.run(input)) == -1);
+    }
+}
+
 TEST_CASE("every line passes its band and stops what lies outside it")
 {
     for (int type = 0; type < 7; ++type)

@@ -819,3 +819,101 @@ TEST_CASE("Opening and closing the editor again and again leaves the processor r
     CHECK(processor.getActiveEditor() == nullptr);
     CHECK(processor.getLatencySamples() == 1024);
 }
+
+namespace
+{
+// The plug-in's own editor, as a host opens it, and the panel of controls inside it.
+struct OpenEditor
+{
+    TemporaryHome home;
+    LinebirdProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> window{processor.createEditor()};
+    vx::Editor& panel = *childOfType<vx::Editor>(*window);
+
+    juce::Label& valueBox(const juce::String& id)
+    {
+        return *childOfType<juce::Label>(*find(panel, id)->slider);
+    }
+
+    // Types into the knob's own text box and presses return, as a user does.
+    void type(const juce::String& id, const juce::String& text)
+    {
+        auto& box = valueBox(id);
+        box.showEditor();
+        auto* editor = box.getCurrentTextEditor();
+        REQUIRE(editor != nullptr);
+        editor->setText(text, false);
+        box.hideEditor(false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+};
+} // namespace
+
+TEST_CASE("Text in a knob's box that reads as no finite number leaves the parameter where it is", "[editor]")
+{
+    OpenEditor open;
+    open.type("gate", "25");
+    REQUIRE(plain(open.processor.apvts, "gate") == 25.0f);
+    const auto shown = open.valueBox("gate").getText();
+
+    for (const auto* text : {"nan", "NaN", "inf", "-inf", "1e999", "abc", "", " "})
+    {
+        INFO("typed '" << text << "'");
+        open.type("gate", text);
+        CHECK(plain(open.processor.apvts, "gate") == 25.0f);
+        CHECK(open.valueBox("gate").getText() == shown);
+    }
+    open.type("output", "-6");
+    CHECK(plain(open.processor.apvts, "output") == Approx(-6.0f));
+    open.type("mix", "nan");
+    CHECK(plain(open.processor.apvts, "mix") == 100.0f);
+}
+
+TEST_CASE("The product's meter reads the level its bar draws, in dBFS", "[editor]")
+{
+    OpenEditor open;
+    struct Case
+    {
+        float outputDb;
+        const char* text;
+    };
+    // Rising levels, which the bar reaches at its next tick.
+    for (const auto& c :
+         {Case{-100.0f, "-inf dB"}, Case{-60.0f, "-inf dB"}, Case{-59.9f, "-59.9 dB"}, Case{-6.0f, "-6.0 dB"},
+          Case{-0.04f, "0.0 dB"}, Case{0.0f, "0.0 dB"}, Case{4.5f, "4.5 dB"}})
+    {
+        INFO(c.outputDb << " dBFS");
+        open.processor.outputLevelDb = c.outputDb;
+        const auto drawn = std::max(0.0f, 60.0f + c.outputDb);
+        for (int i = 0; i < 100 && open.panel.meterLevel != drawn; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        CHECK(open.panel.meterLevel == drawn);
+        CHECK(open.panel.meterText() == c.text);
+    }
+}
+
+TEST_CASE("Knob value boxes wear the look's cream text with no outline", "[editor]")
+{
+    OpenEditor open;
+    const auto image = paintedImage(open.panel);
+    for (const auto* id : {"quality", "dropouts", "gate", "leveler", "speaker", "noise", "mix", "output"})
+    {
+        INFO(id);
+        auto& box = open.valueBox(id);
+        CHECK(box.findColour(juce::Label::textColourId) == vx::kCream);
+        CHECK(box.findColour(juce::Label::outlineColourId).getAlpha() == 0);
+
+        // The box's border row is the panel behind it, and its brightest pixel is the cream text.
+        const auto area = box.getBoundsInParent() + find(open.panel, id)->slider->getPosition();
+        CHECK(image.getPixelAt(area.getCentreX(), area.getY()) ==
+              image.getPixelAt(area.getCentreX(), area.getY() - 1));
+        juce::Colour brightest;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt(x, y).getBrightness() > brightest.getBrightness())
+                    brightest = image.getPixelAt(x, y);
+        CHECK(std::abs(brightest.getRed() - vx::kCream.getRed()) <= 2);
+        CHECK(std::abs(brightest.getGreen() - vx::kCream.getGreen()) <= 2);
+        CHECK(std::abs(brightest.getBlue() - vx::kCream.getBlue()) <= 2);
+    }
+}

@@ -189,11 +189,37 @@ TEST_CASE("band label gives each profile's pass band with an en dash", "[phone]"
     for (int i = 0; i < 7; ++i)
     {
         CAPTURE(i);
-        CHECK(lbd::PhoneScreen::bandLabel(LinebirdProcessor::profile(i)) ==
+        CHECK(lbd::PhoneScreen::bandLabel(LinebirdProcessor::profile(i), 48000.0) ==
               juce::String(juce::CharPointer_UTF8(expected[i])));
     }
-    CHECK(lbd::PhoneScreen::bandLabel({300.0f, 950.0f, 0, 0, 0, 0, "x"}) ==
+    CHECK(lbd::PhoneScreen::bandLabel({300.0f, 950.0f, 0, 0, 0, 0, "x"}, 48000.0) ==
           juce::String(juce::CharPointer_UTF8("300 Hz \xe2\x80\x93 950 Hz")));
+}
+
+TEST_CASE("at a low host rate the chart shows the edge the filters keep, 0.45 of the rate", "[phone]")
+{
+    struct Case
+    {
+        double rate;
+        const char* label;
+        float top;
+    };
+    for (const auto& c : {Case{8000.0, "120 Hz \xe2\x80\x93 3.6 kHz", 3600.0f},
+                          Case{11025.0, "120 Hz \xe2\x80\x93 5.0 kHz", 4961.25f},
+                          Case{48000.0, "120 Hz \xe2\x80\x93 7.0 kHz", 7000.0f}})
+    {
+        CAPTURE(c.rate);
+        Fixture f;
+        f.set("type", static_cast<float>(lineprofile::internet));
+        f.processor.setRateAndBufferSizeDetails(c.rate, 512);
+        f.processor.prepareToPlay(c.rate, 512);
+        CHECK(lbd::PhoneScreen::bandLabel(LinebirdProcessor::profile(lineprofile::internet), c.rate) ==
+              juce::String(juce::CharPointer_UTF8(c.label)));
+        const auto image = f.paint();
+        const auto edge = static_cast<int>(chartX(c.top));
+        CHECK(image.getPixelAt(edge, 70) == vx::kCyan);
+        CHECK_FALSE(near(image.getPixelAt(edge + 3, 70), vx::kCyan, 60));
+    }
 }
 
 TEST_CASE("chart places the pass band on the log axis and dims it while bypassed", "[phone]")

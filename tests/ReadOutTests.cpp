@@ -71,3 +71,44 @@ TEST_CASE("the call time counts transport play time, or voice time without a tra
         CHECK(host.processor->callSeconds.load() == Approx(3 * blockSeconds));
     }
 }
+
+TEST_CASE("the meter reads the same speech alike at every host block size")
+{
+    // Speech, and speech in half-second bursts with pauses between, the way a meter meets dialogue.
+    // The reading is averaged at the instants where every block size has just published one, every
+    // 2048 samples, as the eye averages the editor's polls.
+    const auto speech = testing::speechLike(48000.0, 48000 * 4, 0.6f);
+    auto bursts = speech;
+    for (size_t i = 0; i < bursts.size(); ++i)
+        if ((i / 24000) % 2 == 1)
+            bursts[i] = 0.0f;
+
+    for (const auto* signal : std::array<const std::vector<float>*, 2>{&speech, &bursts})
+    {
+        std::vector<double> meanReadings;
+        for (const auto blockSize : {32, 64, 128, 512, 2048})
+        {
+            testing::Host host;
+            host.prepare(blockSize);
+            double sum = 0.0;
+            int readings = 0;
+            host.beforeBlock = [&](int start)
+            {
+                if (start % 2048 == 0)
+                {
+                    sum += host.processor->outputLevelDb.load();
+                    ++readings;
+                }
+            };
+            host.run(*signal, blockSize);
+            meanReadings.push_back(sum / readings);
+        }
+        const auto [lowest, highest] = std::minmax_element(meanReadings.begin(), meanReadings.end());
+        INFO((signal == &speech ? "speech" : "bursts")
+             << ": mean readings at 32, 64, 128, 512 and 2048 samples: " << meanReadings[0] << ", "
+             << meanReadings[1] << ", " << meanReadings[2] << ", " << meanReadings[3] << ", "
+             << meanReadings[4]);
+        CHECK(*highest - *lowest < 1.0);
+        CHECK(*lowest > -40.0);
+    }
+}

@@ -94,31 +94,24 @@ TEST_CASE("a full-scale megaphone line stays bounded")
     CHECK(peak < 2.5f * bound * (0.8f + 0.22f + 0.13f));
 }
 
-TEST_CASE("speakerphone reflections at 7, 13, 19 and 29 ms wrap in a 2048-sample ring")
+TEST_CASE("speakerphone reflections arrive at 7, 13, 19 and 29 ms at every rate")
 {
-    struct Case
+    for (const auto rate : {8000.0, 48000.0, 96000.0, 192000.0, 384000.0})
     {
-        double rate;
-        std::vector<int> offsets;
-    };
-    // At 96 kHz the 29 ms tap (2784) wraps to 736; at 192 kHz the last three all wrap.
-    const Case cases[] = {{48000.0, {0, 336, 624, 912, 1392}},
-                          {96000.0, {0, 672, 736, 1248, 1824}},
-                          {192000.0, {0, 448, 1344, 1472, 1600}}};
-    for (const auto& c : cases)
-    {
-        INFO(c.rate);
+        INFO(rate);
         Room room;
-        room.reset();
-        room.setBlock(1.0f, static_cast<float>(c.rate));
-        const auto found = spikes(impulseResponse([&](float x) { return room.process(x); }, 4096));
+        room.prepare(rate);
+        room.setBlock(1.0f, static_cast<float>(rate));
+        const auto length = static_cast<int>(0.04 * rate);
+        const auto found = spikes(impulseResponse([&](float x) { return room.process(x); }, length));
         std::vector<int> offsets;
         for (const auto& [at, value] : found)
             offsets.push_back(at);
-        CHECK(offsets == c.offsets);
+        const auto at = [rate](double ms) { return static_cast<int>(std::lround(ms * rate / 1000.0)); };
+        CHECK(offsets == std::vector<int>{0, at(7), at(13), at(19), at(29)});
     }
     Room room;
-    room.reset();
+    room.prepare(48000.0);
     room.setBlock(0.5f, 48000.0f);
     const auto found = spikes(impulseResponse([&](float x) { return room.process(x); }, 2048));
     REQUIRE(found.size() == 5);

@@ -136,6 +136,23 @@ TEST_CASE("a state read under another spelling of its root saves under ours")
     CHECK(xml->getTagName() == "VXLinebird");
 }
 
+TEST_CASE("a value a host set to no number saves as the default the line plays")
+{
+    testing::Host host;
+    moveEverything(host);
+    host.processor->apvts.getParameter("gate")->setValueNotifyingHost(
+        std::numeric_limits<float>::quiet_NaN());
+    juce::MemoryBlock saved;
+    host.processor->getStateInformation(saved);
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    REQUIRE(xml != nullptr);
+    const auto* gate = xml->getChildByAttribute("id", "gate");
+    REQUIRE(gate != nullptr);
+    CHECK(gate->getStringAttribute("value") == "40.0");
+    CHECK(xml->getChildByAttribute("id", "quality")->getStringAttribute("value") == "11.0");
+}
+
 TEST_CASE("malformed states change nothing")
 {
     const std::string good = R"(<VXLinebird><PARAM id="type" value="0"/></VXLinebird>)";

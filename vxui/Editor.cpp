@@ -47,6 +47,26 @@ std::unique_ptr<juce::ParameterAttachment> bindToggleState(juce::RangedAudioPara
         param, [&button](float v) { button.setToggleState(v > 0.5f, juce::dontSendNotification); }, nullptr);
 }
 
+// A value typed into a knob's box counts only if it reads as a finite number: JUCE reads "nan" and
+// "inf" as numbers, "1e999" as infinity and "abc" as 0, and each would jump the parameter somewhere
+// nobody asked for.
+bool readsAsFiniteNumber(const juce::String& text)
+{
+    const auto trimmed = text.trimStart();
+    return trimmed.isNotEmpty() && juce::String("+-.0123456789").containsChar(trimmed[0]) &&
+           trimmed.containsAnyOf("0123456789") && std::isfinite(trimmed.getDoubleValue());
+}
+
+// Text that is no finite number leaves the knob where it is, and the box shows its value again.
+void keepValueOnBadText(juce::Slider& slider)
+{
+    slider.valueFromTextFunction = [&slider, parse = slider.valueFromTextFunction](const juce::String& text)
+    {
+        const auto value = readsAsFiniteNumber(text) ? parse(text) : slider.getValue();
+        return std::isfinite(value) ? value : slider.getValue();
+    };
+}
+
 juce::Path roundedFrame(float x0, float y0, float w, float h)
 {
     juce::Path frame;
@@ -480,7 +500,7 @@ void Editor::addCycleButton(Control& control, juce::AudioParameterChoice& param)
 void Editor::addKnob(Control& control, bool tall, bool withTextBox)
 {
     const auto style = tall ? juce::Slider::LinearVertical : juce::Slider::RotaryHorizontalVerticalDrag;
-    control.slider = std::make_unique<juce::Slider>(style, juce::Slider::TextBoxBelow);
+    control.slider = std::make_unique<juce::Slider>(style, juce::Slider::NoTextBox);
     auto& slider = *control.slider;
     if (tall)
     {
@@ -488,10 +508,13 @@ void Editor::addKnob(Control& control, bool tall, bool withTextBox)
         slider.setColour(juce::Slider::backgroundColourId, kFaderBackground);
         slider.setColour(juce::Slider::thumbColourId, kCream);
     }
-    slider.setTextBoxStyle(withTextBox ? juce::Slider::TextBoxBelow : juce::Slider::NoTextBox, false, 76, 18);
+    // The value box takes its colours from the look when it is made, so it is made only once the
+    // knob sits in this editor: one made before would keep the framework's white on grey.
     addAndMakeVisible(slider);
+    slider.setTextBoxStyle(withTextBox ? juce::Slider::TextBoxBelow : juce::Slider::NoTextBox, false, 76, 18);
     control.sliderAttachment =
         std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state, control.id, slider);
+    keepValueOnBadText(slider);
 }
 
 void Editor::makeDormant(Control& control)

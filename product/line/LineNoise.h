@@ -64,8 +64,7 @@ public:
         if (humPhase > 1.0f)
             humPhase -= 1.0f;
         const auto phi = juce::MathConstants<float>::twoPi * humPhase;
-        y += humLevel * envelope *
-             (std::sin(phi) + 0.5f * std::sin(3.0f * phi) + 0.25f * std::sin(5.0f * phi));
+        y += humLevel * envelope * humWave(phi);
 
         if (envelope * crackleChance > LINEBIRD_UNCHECKED_CALL(random.nextFloat()))
             y += (LINEBIRD_UNCHECKED_CALL(random.nextFloat()) - 0.5f) * 0.4f * nz;
@@ -74,7 +73,7 @@ public:
 
     // Mains hum with its third and fifth harmonics. The harmonics come from the fundamental's
     // sine by the multiple-angle identities, one sine per sample instead of three.
-    static float humWave(float phi) noexcept
+    static float humWave(float phi) noexcept LINEBIRD_NONBLOCKING
     {
         const auto s = std::sin(phi);
         const auto s2 = s * s;

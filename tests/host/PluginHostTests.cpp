@@ -166,3 +166,47 @@ TEST_CASE("hosted audio at odd block sizes comes out finite and alive")
         }
     }
 }
+
+namespace
+{
+// 12000 samples of a 300 Hz tone in stereo, played in blocks of 512; returns the left channel.
+std::vector<float> playTone(juce::AudioPluginInstance& plugin)
+{
+    plugin.setPlayConfigDetails(2, 2, 48000.0, 512);
+    plugin.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    for (int done = 0; done < 12000; done += 512)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample(ch, i, 0.3f * std::sin(0.0393f * static_cast<float>(done + i)));
+        plugin.processBlock(buffer, midi);
+        out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + 512);
+    }
+    return out;
+}
+} // namespace
+
+// The choices snap a NaN to a choice of their own, inside the plug-in; the others play their default.
+TEST_CASE("a hosted parameter a host sets to no number plays as its default")
+{
+    for (const auto& format : kFormats)
+    {
+        auto reference = format.load(48000.0, 512);
+        const auto expected = playTone(*reference);
+        for (const auto& parameter : kParameters)
+        {
+            INFO(format.name << ", " << parameter.name);
+            auto plugin = format.load(48000.0, 512);
+            parameterNamed(*plugin, parameter.name)
+                ->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+            const auto out = playTone(*plugin);
+            CHECK(std::all_of(out.begin(), out.end(), [](float s) { return std::isfinite(s); }));
+            const auto isChoice = juce::StringArray{"Bypass", "Type", "Noise Mode"}.contains(parameter.name);
+            if (!isChoice)
+                CHECK(out == expected);
+        }
+    }
+}
