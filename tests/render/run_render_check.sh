@@ -150,10 +150,16 @@ check "the good file is rendered" test "$(soxi -s damaged-batch/good.wav 2>/dev/
 check "no temporary file left after damaged files" no_partial_files
 check "finite samples far beyond any real level give finite output" all_finite damaged-batch/huge-float.wav
 
-# MP3, read by libsndfile (the file written by libsndfile's own encoder).
+# MP3 in (a file from libsndfile's own encoder) and out: under -d an MP3 stays an MP3.
 "$render" --set mix=0 inputs/speech.mp3 -o from-mp3.wav 2>/dev/null
 check "MP3 in: renders with its rate and length" \
     test "$(soxi -r from-mp3.wav 2>/dev/null)/$(soxi -s from-mp3.wav 2>/dev/null)" = "44100/44100"
+"$render" inputs/speech.mp3 -d mp3-out 2>/dev/null
+"$render" --set mix=0 mp3-out/speech.mp3 -o mp3-back.wav 2>/dev/null
+check "MP3 out: reads back with the input's rate and length" \
+    test "$(soxi -r mp3-back.wav 2>/dev/null)/$(soxi -s mp3-back.wav 2>/dev/null)" = "44100/44100"
+peak=$(sox mp3-back.wav -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
+check "MP3 out: holds the line's sound (peak $peak)" below 0.05 "$peak"
 
 # With mix at 0 the output is the input itself: the latency is removed exactly.
 "$render" --set mix=0 tone.wav -o dry.wav 2>/dev/null
