@@ -99,6 +99,53 @@ OpenedOutput openOutput(const juce::File& target, const AudioInput& input, const
     stream.release(); // the writer owns it now
     return opened;
 }
+float fractionDone(juce::int64 written, juce::int64 expected)
+{
+    return static_cast<float>(juce::jmin(1.0, static_cast<double>(written) /
+                                                  static_cast<double>(std::max<juce::int64>(expected, 1))));
+}
+
+// The input's end is where its decoder stops, not where its header says: until then every block is
+// whole, and afterwards silence carries the line's latency and tail out. Returns the input's length,
+// or nothing when reading or writing failed, with the reason in `error`.
+std::optional<juce::int64> streamThroughLine(AudioInput& input, LinebirdProcessor& processor,
+                                             juce::AudioFormatWriter& writer, const juce::File& target,
+                                             int block, int tail, std::atomic<float>& progress,
+                                             juce::String& error)
+{
+    const auto expected = input.claimedLength().value_or(0) + tail;
+    juce::AudioBuffer<float> buffer(input.channels(), block);
+    juce::MidiBuffer midi;
+    juce::int64 length = 0, written = 0, toSkip = processor.getLatencySamples();
+    bool inputEnded = false;
+    for (;;)
+    {
+        buffer.clear();
+        if (!inputEnded)
+        {
+            const auto got = input.read(buffer, error);
+            if (!got)
+                return std::nullopt;
+            inputEnded = *got < block;
+            length += *got;
+        }
+        if (inputEnded && written >= length + tail)
+            return length;
+        processor.processBlock(buffer, midi);
+
+        const auto skipped = static_cast<int>(std::min<juce::int64>(toSkip, block));
+        toSkip -= skipped;
+        const auto wanted = inputEnded ? length + tail : std::numeric_limits<juce::int64>::max();
+        const auto count = static_cast<int>(std::min<juce::int64>(block - skipped, wanted - written));
+        if (count > 0 && !writer.writeFromAudioSampleBuffer(buffer, skipped, count))
+        {
+            error = "writing failed: " + target.getFullPathName();
+            return std::nullopt;
+        }
+        written += std::max(count, 0);
+        progress.store(fractionDone(written, expected));
+    }
+}
 } // namespace
 
 RenderedFile renderFile(const juce::File& inputFile, const RenderContext& context,
@@ -115,66 +162,28 @@ RenderedFile renderFile(const juce::File& inputFile, const RenderContext& contex
     if (output.writer == nullptr)
         return result;
 
-    const auto channels = input->channels();
     const auto sampleRate = input->sampleRate();
-    auto processor = makeProcessor(context, channels, sampleRate);
+    auto processor = makeProcessor(context, input->channels(), sampleRate);
     const auto tail = options.keepTail ? juce::roundToInt(processor->getTailLengthSeconds() * sampleRate) : 0;
-    const auto expected = input->claimedLength().value_or(0) + tail;
-    const auto latency = static_cast<juce::int64>(processor->getLatencySamples());
     const auto hop = processor->getFrameHop();
     StatusRecorder recorder;
     processor->setFrameStatusListener(&recorder);
-
-    // The input's end is where its decoder stops, not where its header says: until then every
-    // block is whole, and afterwards silence carries the line's latency and tail out.
-    const auto block = options.blockSize;
-    juce::AudioBuffer<float> buffer(channels, block);
-    juce::MidiBuffer midi;
-    juce::int64 length = 0, written = 0, toSkip = latency;
-    bool inputEnded = false, failed = false;
-    while (!failed)
-    {
-        buffer.clear();
-        if (!inputEnded)
-        {
-            const auto got = input->read(buffer, result.error);
-            failed = !got.has_value();
-            inputEnded = failed || *got < block;
-            length += got.value_or(0);
-        }
-        if (failed)
-            break;
-        processor->processBlock(buffer, midi);
-
-        const auto skipped = static_cast<int>(std::min<juce::int64>(toSkip, block));
-        toSkip -= skipped;
-        const auto wanted = inputEnded ? length + tail : std::numeric_limits<juce::int64>::max();
-        const auto count = static_cast<int>(std::min<juce::int64>(block - skipped, wanted - written));
-        if (count > 0 && !output.writer->writeFromAudioSampleBuffer(buffer, skipped, count))
-        {
-            result.error = "writing failed: " + target.getFullPathName();
-            failed = true;
-        }
-        written += std::max(count, 0);
-        progress.store(static_cast<float>(juce::jmin(
-            1.0, static_cast<double>(written) / static_cast<double>(std::max<juce::int64>(expected, 1)))));
-        if (inputEnded && written >= wanted)
-            break;
-    }
+    auto length = streamThroughLine(*input, *processor, *output.writer, target, options.blockSize, tail,
+                                    progress, result.error);
     processor->setFrameStatusListener(nullptr);
     freeProcessor(context, std::move(processor));
     output.writer.reset(); // finishes the file's header
 
-    if (!failed && !output.temporary.moveFileTo(target))
+    if (length && !output.temporary.moveFileTo(target))
     {
         result.error = "writing failed: " + target.getFullPathName();
-        failed = true;
+        length.reset();
     }
     removeTemporary(output.temporary);
-    if (failed)
+    if (!length)
         return result;
     result.succeeded = true;
-    result.audioSeconds = static_cast<double>(length) / sampleRate;
-    result.frames = framesWithin(recorder.statuses, hop, length + tail, sampleRate);
+    result.audioSeconds = static_cast<double>(*length) / sampleRate;
+    result.frames = framesWithin(recorder.statuses, hop, *length + tail, sampleRate);
     return result;
 }
