@@ -3,6 +3,8 @@
 #include "InputFiles.h"
 
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -31,12 +33,13 @@ bool logShowsMissingAudio(SNDFILE* sndfile)
 {
     std::vector<char> log(16384, '\0');
     sf_command(sndfile, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
-    for (auto line : juce::StringArray::fromLines(juce::String::fromUTF8(log.data())))
+    std::istringstream lines(log.data());
+    for (std::string line; std::getline(lines, line);)
     {
-        line = line.trim();
-        if ((line.startsWith("data :") || line.startsWith("SSND :")) && line.contains("(should be"))
-            return true;
-        if (line.contains("does not match value from 'ds64'"))
+        const auto text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        const auto isDataChunk = text.rfind("data :", 0) == 0 || text.rfind("SSND :", 0) == 0;
+        if ((isDataChunk && text.find("(should be") != std::string::npos) ||
+            text.find("does not match value from 'ds64'") != std::string::npos)
             return true;
     }
     return false;
@@ -45,7 +48,7 @@ bool logShowsMissingAudio(SNDFILE* sndfile)
 juce::String checkOpened(SNDFILE* sndfile, const SF_INFO& info)
 {
     if (!isReadFormat(info.format))
-        return "not a format the tool reads (WAV, AIFF, FLAC, Ogg or MP3)";
+        return "is not in a format the tool reads (WAV, AIFF, FLAC, Ogg or MP3)";
     if (info.channels < 1 || info.channels > 2)
         return "has " + juce::String(info.channels) + " channels; only mono and stereo are supported";
     if (!(info.samplerate >= 8000 && info.samplerate <= 384000))

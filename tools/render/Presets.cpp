@@ -2,6 +2,8 @@
 
 #include "InputFiles.h"
 
+#include <cstring>
+
 namespace
 {
 // A preset the plug-in saves is under 2 KB. Far above that, and the loading of a state would spend
