@@ -60,6 +60,10 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // The tree a state blob loads as, through the same guards as setStateInformation; an invalid
+    // tree for a state that loading ignores. Lets a tool check a preset before using it.
+    juce::ValueTree readState(const void* data, int sizeInBytes) const;
+
     juce::AudioProcessorValueTreeState apvts;
 
     // Read by the editor; written only by the audio thread.

@@ -1,6 +1,7 @@
 #include "product/Processor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string_view>
 
@@ -33,15 +34,144 @@ bool hasInstructionAfterFirstTag(std::string_view text)
     return firstTagEnd != std::string_view::npos && text.find("<?", firstTagEnd) != std::string_view::npos;
 }
 
-bool endsInsideHexReference(std::string_view text)
+// A state of ours is two elements deep (the tree and its PARAMs), and a newer build's entries would
+// add little to that. The parser reads each nested element with a call of its own, so a state nested
+// tens of thousands deep runs a host thread's stack out before it fails.
+constexpr int kDeepestState = 16;
+
+bool isNameChar(char c)
 {
-    const auto reference = text.rfind("&#");
-    if (reference == std::string_view::npos || reference + 2 == text.size())
-        return false;
-    const auto x = text[reference + 2];
-    return (x == 'x' || x == 'X') &&
-           text.find_first_not_of("0123456789abcdefABCDEF", reference + 3) == std::string_view::npos;
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || std::isalnum(byte) != 0 || c == '_' || c == '-' || c == ':' || c == '.';
 }
+
+// The references the parser turns into one character. For any other "&name;" it looks the name up
+// in a DOCTYPE, or failing that takes the name itself as the text, and parses that as markup when it
+// starts with '<': a way to nest elements, or an entity inside itself, that no scan of the text sees.
+bool isPlainReference(std::string_view afterAmpersand)
+{
+    for (const std::string_view named : {"amp;", "quot;", "apos;", "lt;", "gt;"})
+        if (afterAmpersand.substr(0, named.size()) == named)
+            return true;
+    if (afterAmpersand.empty() || afterAmpersand[0] != '#')
+        return false;
+    const auto hex = afterAmpersand.size() > 1 && (afterAmpersand[1] == 'x' || afterAmpersand[1] == 'X');
+    const size_t first = hex ? 2 : 1;
+    const auto end = afterAmpersand.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789", first);
+    return end != std::string_view::npos && end > first && end - first <= 8 && afterAmpersand[end] == ';';
+}
+
+// Walks a state's text as the parser will, over the part of XML a state uses: elements with quoted
+// attributes, text, comments, CDATA and instructions. Anything else (a DOCTYPE, an entity, markup the
+// parser would guess its way through) is refused, and so is nesting deeper than kDeepestState.
+class StateShape
+{
+public:
+    explicit StateShape(std::string_view stateText) : text(stateText) {}
+
+    bool isPlain()
+    {
+        while (position < text.size())
+        {
+            const auto c = text[position];
+            if (c == '<' && !markup())
+                return false;
+            if (c == '&' && !isPlainReference(text.substr(position + 1)))
+                return false;
+            if (c != '<')
+                ++position;
+        }
+        return true;
+    }
+
+private:
+    bool markup()
+    {
+        if (startsWith("<!--"))
+            return skipPast("-->");
+        if (startsWith("<![CDATA["))
+            return skipPast("]]>");
+        if (startsWith("<?"))
+            return skipPast("?>");
+        if (startsWith("</"))
+        {
+            depth = std::max(depth - 1, 0);
+            return skipPast(">");
+        }
+        ++position;
+        return name() && element();
+    }
+
+    bool element()
+    {
+        for (;;)
+        {
+            skipSpace();
+            if (startsWith("/>"))
+            {
+                position += 2;
+                return true;
+            }
+            if (startsWith(">"))
+            {
+                ++position;
+                return ++depth <= kDeepestState;
+            }
+            if (!attribute())
+                return false;
+        }
+    }
+
+    bool attribute()
+    {
+        if (!name())
+            return false;
+        skipSpace();
+        if (!startsWith("="))
+            return false;
+        ++position;
+        skipSpace();
+        if (!startsWith("\"") && !startsWith("'"))
+            return false;
+        const auto close = text.find(text[position], position + 1);
+        if (close == std::string_view::npos)
+            return false;
+        for (auto i = text.find('&', position); i < close; i = text.find('&', i + 1))
+            if (!isPlainReference(text.substr(i + 1)))
+                return false;
+        position = close + 1;
+        return true;
+    }
+
+    bool name()
+    {
+        const auto start = position;
+        while (position < text.size() && isNameChar(text[position]))
+            ++position;
+        return position > start;
+    }
+
+    void skipSpace()
+    {
+        while (position < text.size() &&
+               std::string_view(" \t\r\n").find(text[position]) != std::string_view::npos)
+            ++position;
+    }
+
+    // Unterminated, the parser stops where this scan does.
+    bool skipPast(std::string_view end)
+    {
+        const auto found = text.find(end, position);
+        position = found == std::string_view::npos ? text.size() : found + end.size();
+        return true;
+    }
+
+    bool startsWith(std::string_view prefix) const { return text.substr(position, prefix.size()) == prefix; }
+
+    std::string_view text;
+    size_t position = 0;
+    int depth = 0;
+};
 
 // JUCE 7.0.5's XML parser cannot be given every text, and no save of ours holds any of these:
 // - bytes that are not UTF-8: its string steps over a character's continuation bytes without
@@ -50,11 +180,12 @@ bool endsInsideHexReference(std::string_view text)
 // - a processing instruction after the first tag: followed by text inside an element
 //   ("<a><?x?>b</a>"), it sends the parser round the same spot for ever;
 // - a hexadecimal character reference that runs into the end of the text ("...&#x41"): the
-//   parser steps one past the end.
+//   parser steps one past the end (StateShape takes only references ended by their ';');
+// - markup beyond what a state is made of, or nesting deeper than a state can have (StateShape).
 // A state with one is refused like any other malformed state.
 bool isSafeToParse(std::string_view text)
 {
-    return isUtf8(text) && !hasInstructionAfterFirstTag(text) && !endsInsideHexReference(text);
+    return isUtf8(text) && !hasInstructionAfterFirstTag(text) && StateShape(text).isPlain();
 }
 
 // XML allows an attribute once per element (and "base64:value" is JUCE's spelling of "value"), but
@@ -80,21 +211,29 @@ void LinebirdProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void LinebirdProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (!isSafeToParse(storedText(data, sizeInBytes)))
-        return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    // Hosts and hand-edited presets differ in the root tag's case; accept any case, but go on
-    // saving under our own, which a reader that minds the case expects.
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
-        return;
-    xml->setTagName(apvts.state.getType().toString());
-
-    auto loaded = juce::ValueTree::fromXml(*xml);
-    if (repeatsAProperty(loaded))
+    auto loaded = readState(data, sizeInBytes);
+    if (!loaded.isValid())
         return;
     keepValuesMissingFrom(loaded);
     readNotANumberAsZero(loaded);
     apvts.replaceState(loaded);
+}
+
+juce::ValueTree LinebirdProcessor::readState(const void* data, int sizeInBytes) const
+{
+    if (!isSafeToParse(storedText(data, sizeInBytes)))
+        return {};
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    // Hosts and hand-edited presets differ in the root tag's case; accept any case, but go on
+    // saving under our own, which a reader that minds the case expects.
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
+        return {};
+    xml->setTagName(apvts.state.getType().toString());
+
+    auto loaded = juce::ValueTree::fromXml(*xml);
+    if (repeatsAProperty(loaded))
+        return {};
+    return loaded;
 }
 
 // A state from an older build, or a partial preset, names only some parameters: the others keep

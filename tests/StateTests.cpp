@@ -30,6 +30,14 @@ juce::MemoryBlock blobFromText(std::string_view text)
     return rawBlob(0x21324356u, static_cast<juce::int32>(text.size()), text);
 }
 
+std::string repeated(std::string_view piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 float value(LinebirdProcessor& p, const char* id)
 {
     return p.apvts.getRawParameterValue(id)->load();
@@ -153,6 +161,17 @@ TEST_CASE("a value a host set to no number saves as the default the line plays")
     CHECK(xml->getChildByAttribute("id", "quality")->getStringAttribute("value") == "11.0");
 }
 
+TEST_CASE("a hand-edited state with comments, CDATA, references and nested entries loads")
+{
+    testing::Host host;
+    load(*host.processor,
+         blobFromText(R"(<?xml version="1.0" encoding="UTF-8"?> <VXLinebird><!-- by hand --><![CDATA[<a>]]>)"
+                      R"(<PARAM id="output" value="&#54;"/><PARAM id="type" value='&#x36;'/>)"
+                      R"(<future note="&lt;&amp;&gt;"><x><y/></x></future></VXLinebird>)"));
+    CHECK(value(*host.processor, "output") == 6.0f);
+    CHECK(value(*host.processor, "type") == 6.0f);
+}
+
 TEST_CASE("malformed states change nothing")
 {
     const std::string good = R"(<VXLinebird><PARAM id="type" value="0"/></VXLinebird>)";
@@ -179,6 +198,10 @@ TEST_CASE("malformed states change nothing")
          blobFromText(R"(<VXLinebird><PARAM id="type" value="0"/><?x?>y</VXLinebird>)")},
         {"an attribute given twice",
          blobFromText(R"(<VXLinebird><PARAM id="type" value="0" value="6"/></VXLinebird>)")},
+        {"nesting far deeper than a state has",
+         blobFromText(good.substr(0, good.size() - 13) + repeated("<a>", 40000) + "</VXLinebird>")},
+        {"deep nesting in the name of an entity",
+         blobFromText(good.substr(0, good.size() - 13) + "&" + repeated("<a>", 40000) + ";</VXLinebird>")},
         {"empty", {}},
     };
     for (const auto& c : cases)

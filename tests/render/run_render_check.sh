@@ -6,6 +6,7 @@
 set -uo pipefail
 
 render="$(cd "$1" && pwd)/tools/linebird-render"
+here="$(cd "$(dirname "$0")" && pwd)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -27,14 +28,28 @@ no_partial_files() { test -z "$(find "$work" -name '*.part')"; }
 below() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 # The largest sample of the difference of two files.
 difference() { sox -m -v 1 "$1" -v -1 "$2" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'; }
+milliseconds() { echo $(($(date +%s%N) / 1000000)); }
+# Every sample of a 32-bit float WAV is a finite number.
+all_finite() {
+    /usr/bin/python3 - "$1" <<'EOF'
+import array, math, sys
+data = open(sys.argv[1], "rb").read()
+start = data.index(b"data") + 8
+samples = array.array("f", data[start:start + (len(data) - start) // 4 * 4])
+sys.exit(0 if samples and all(math.isfinite(v) for v in samples) else 1)
+EOF
+}
 
 # A mistake in the command line: exit code 2, one line naming the problem, and nothing written.
 expect_mistake() {
     local what="$1" text="$2"
     shift 2
     rm -rf out.wav outdir
-    "$render" "$@" 2>err >/dev/null
+    local started
+    started=$(milliseconds)
+    timeout 20 "$render" "$@" 2>err >/dev/null
     local code=$?
+    elapsed=$(($(milliseconds) - started))
     check "$what: exit code 2 (got $code)" test "$code" -eq 2
     check "$what: one line mentioning '$text' ($(cat err))" test "$(wc -l <err)" -eq 1 -a -n "$(grep -F -- "$text" err)"
     check "$what: no output file" test ! -e out.wav -a ! -e outdir -a ! -e status.csv -a ! -e saved.xml
@@ -72,6 +87,28 @@ expect_mistake "bad seed" "whole number" --seed 12x tone.wav -o out.wav
 expect_mistake "bad block size" "block size" --block 0 tone.wav -o out.wav
 expect_mistake "unknown option" "unknown option '--fast'" --fast tone.wav -o out.wav
 
+# Presets made to hang, crash or stall a parser: refused as any malformed preset, at once.
+/usr/bin/python3 - <<'EOF'
+import struct
+instruction = b"<VXLinebird><?p?>t</VXLinebird>"
+open("instruction.xml", "wb").write(instruction)
+open("instruction.bin", "wb").write(b"VC2!" + struct.pack("<I", len(instruction) + 1) + instruction + b"\0")
+open("nested.xml", "w").write("<VXLinebird>" + "<a>" * 40000 + "</a>" * 40000 + "</VXLinebird>")
+open("two-million.xml", "w").write("<VXLinebird>" + '<PARAM id="quality" value="50"/>' * 2000000 + "</VXLinebird>")
+EOF
+mkfifo pipe.xml
+while read -r preset text; do
+    expect_mistake "preset $preset" "$text" --preset "$preset" tone.wav -o out.wav
+    check "preset $preset: refused within a second ($elapsed ms)" test "$elapsed" -lt 1000
+done <<'EOF'
+instruction.xml is not a Linebird preset
+instruction.bin is not a Linebird preset
+nested.xml larger than 64 KiB
+two-million.xml larger than 64 KiB
+pipe.xml not a regular file
+EOF
+rm -f two-million.xml
+
 # A batch goes on past a file it cannot render, reports it by name, and says so in its exit code.
 mkdir -p batch
 "$render" -j 2 tone.wav quad.wav text.wav sweep.wav -d batch 2>err
@@ -84,6 +121,45 @@ check "failed files leave nothing" test ! -e batch/quad.wav -a ! -e batch/text.w
 check "summary counts the failures ($(tail -1 err))" grep -q "4 files, 2 failed, 5.0 s of audio" err
 check "no progress bar when stderr is not a terminal" test -z "$(tr -cd '\r' <err)"
 check "no temporary file left after a batch" no_partial_files
+
+# Damaged audio, as a batch over a real dataset meets it: each file is refused by name with the
+# reason, nothing of it is left behind, and the batch goes on.
+sox -n -r 48000 -c 1 -b 16 good.wav synth 1.5 sine 440 gain -6
+sox good.wav good.flac
+/usr/bin/python3 "$here/make_input_files.py" good.wav good.flac inputs
+while read -r name reason; do
+    rm -rf refused && mkdir refused
+    timeout 20 "$render" "inputs/damaged/$name" -o "refused/$name" 2>err >/dev/null
+    code=$?
+    check "$name: refused with exit 1 (got $code)" test "$code" -eq 1
+    check "$name: named with its reason ($(head -1 err))" grep -qE -- "$reason" err
+    check "$name: nothing written" test -z "$(ls -A refused)"
+done <<'EOF'
+impossible-rate.wav cannot read audio from .*/impossible-rate.wav: File contains data in an unimplemented format
+rf64-exabytes.wav /rf64-exabytes.wav holds less audio than its header claims
+truncated.wav /truncated.wav holds less audio than its header claims
+flac-claims-more.flac /flac-claims-more.flac holds 72000 samples; its header claims 4266304
+flac-damaged-frames.flac /flac-damaged-frames.flac: decoding failed after [0-9]+ samples: .*lost sync
+pipe.wav cannot read audio from .*/pipe.wav: not a regular file
+EOF
+timeout 20 "$render" -j 2 inputs/damaged/* good.wav -d damaged-batch 2>err
+code=$?
+check "damaged files fail the batch (exit $code)" test "$code" -eq 1
+check "the batch renders the rest ($(tail -1 err))" grep -q "8 files, 6 failed" err
+check "the good file is rendered" test "$(soxi -s damaged-batch/good.wav 2>/dev/null)" = 72000
+check "no temporary file left after damaged files" no_partial_files
+check "finite samples far beyond any real level give finite output" all_finite damaged-batch/huge-float.wav
+
+# MP3 in (a file from libsndfile's own encoder) and out: under -d an MP3 stays an MP3.
+"$render" --set mix=0 inputs/speech.mp3 -o from-mp3.wav 2>/dev/null
+check "MP3 in: renders with its rate and length" \
+    test "$(soxi -r from-mp3.wav 2>/dev/null)/$(soxi -s from-mp3.wav 2>/dev/null)" = "44100/44100"
+"$render" inputs/speech.mp3 -d mp3-out 2>/dev/null
+"$render" --set mix=0 mp3-out/speech.mp3 -o mp3-back.wav 2>/dev/null
+check "MP3 out: reads back with the input's rate and length" \
+    test "$(soxi -r mp3-back.wav 2>/dev/null)/$(soxi -s mp3-back.wav 2>/dev/null)" = "44100/44100"
+peak=$(sox mp3-back.wav -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
+check "MP3 out: holds the line's sound (peak $peak)" below 0.05 "$peak"
 
 # With mix at 0 the output is the input itself: the latency is removed exactly.
 "$render" --set mix=0 tone.wav -o dry.wav 2>/dev/null
@@ -157,6 +233,31 @@ check "a preset renders like its settings" cmp -s preset.wav set.wav
 "$render" --list >list.txt
 for word in bypass type quality dropouts gate leveler speaker noise noisemode mix output "Walkie" "500 to 2800 Hz" "-24 to 12 dB"; do
     check "--list shows '$word'" grep -q -- "$word" list.txt
+done
+
+# Ctrl-C or a kill ends a batch at once, and its unfinished files go with it. Job control gives
+# the background run the signals a terminal would send, which a script's background jobs ignore.
+sox -n -r 48000 -c 1 -b 16 long.wav synth 200 sine 440 gain -6
+cp long.wav long2.wav
+for signal in INT:130 TERM:143; do
+    rm -rf stopped && mkdir stopped
+    set -m
+    "$render" -j 2 long.wav long2.wav --status stopped/status.csv -d stopped 2>err &
+    pid=$!
+    set +m
+    for _ in $(seq 200); do
+        test -n "$(find stopped -name '*.part')" && break
+        sleep 0.05
+    done
+    started=$(milliseconds)
+    kill -"${signal%:*}" "$pid"
+    wait "$pid"
+    code=$?
+    elapsed=$(($(milliseconds) - started))
+    check "SIG${signal%:*} ends the batch with exit ${signal#*:} (got $code)" test "$code" -eq "${signal#*:}"
+    check "SIG${signal%:*}: at once ($elapsed ms)" test "$elapsed" -lt 1000
+    check "SIG${signal%:*}: no unfinished file left ($(ls -A stopped))" test -z "$(ls -A stopped)"
+    check "SIG${signal%:*}: says so ($(tail -1 err))" grep -q "interrupted" err
 done
 
 # A progress bar on a terminal.

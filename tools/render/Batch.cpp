@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "FileRender.h"
+#include "OutputFormats.h"
 #include "StatusTable.h"
 
 #include <iostream>
@@ -95,7 +96,7 @@ void printSummary(const std::vector<Slot>& slots, double wallSeconds)
 int renderBatch(const RenderOptions& options)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    outputformats::registerAll(formats);
     std::mutex lifetimeLock;
     const RenderContext context{options, formats, lifetimeLock};
 

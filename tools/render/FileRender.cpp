@@ -1,5 +1,7 @@
 #include "FileRender.h"
 
+#include "AudioInput.h"
+#include "Interruption.h"
 #include "OutputFormats.h"
 
 namespace
@@ -7,7 +9,6 @@ namespace
 class StatusRecorder final : public FrameEngine::StatusListener
 {
 public:
-    explicit StatusRecorder(size_t expectedFrames) { statuses.reserve(expectedFrames); }
     void frameDecided(int status) noexcept override { statuses.push_back(static_cast<juce::uint8>(status)); }
 
     std::vector<juce::uint8> statuses;
@@ -64,109 +65,125 @@ struct OpenedOutput
     juce::File temporary;
 };
 
-OpenedOutput openOutput(const juce::File& target, const juce::AudioFormatReader& reader,
-                        const RenderContext& context, juce::String& error)
+void removeTemporary(const juce::File& temporary)
+{
+    temporary.deleteFile();
+    interruption::forget(temporary);
+}
+
+OpenedOutput openOutput(const juce::File& target, const AudioInput& input, const RenderContext& context,
+                        juce::String& error)
 {
     auto* format = outputformats::forFile(context.formats, target);
-    const auto inputBits = reader.usesFloatingPointData ? 32 : static_cast<int>(reader.bitsPerSample);
-    const auto bits = outputformats::bitDepth(*format, context.options.bits, inputBits);
+    const auto bits = outputformats::bitDepth(*format, context.options.bits, input.bitsPerSample());
     OpenedOutput opened;
     opened.temporary = target.getSiblingFile("." + target.getFileName() + ".part");
-    opened.temporary.deleteFile();
-    auto stream = opened.temporary.createOutputStream();
+    auto stream = interruption::createTemporary(opened.temporary);
     if (stream == nullptr)
     {
+        removeTemporary(opened.temporary);
         error = "cannot write " + target.getFullPathName();
         return opened;
     }
-    opened.writer.reset(format->createWriterFor(stream.get(), reader.sampleRate, reader.numChannels, *bits,
-                                                {}, outputformats::kQualityOption));
+    const auto channels = static_cast<unsigned int>(input.channels());
+    opened.writer.reset(format->createWriterFor(stream.get(), input.sampleRate(), channels, *bits, {},
+                                                outputformats::kQualityOption));
     if (opened.writer == nullptr)
     {
         stream.reset();
-        opened.temporary.deleteFile();
+        removeTemporary(opened.temporary);
         error = format->getFormatName() + " cannot hold " + juce::String(*bits) + "-bit audio at " +
-                juce::String(reader.sampleRate) + " Hz with " + juce::String(reader.numChannels) +
-                " channels";
+                juce::String(input.sampleRate()) + " Hz with " + juce::String(channels) + " channels";
         return opened;
     }
     stream.release(); // the writer owns it now
     return opened;
 }
-
-juce::String checkInput(const juce::File& input, const juce::AudioFormatReader* reader)
+float fractionDone(juce::int64 written, juce::int64 expected)
 {
-    if (reader == nullptr)
-        return "cannot read audio from " + input.getFullPathName();
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return input.getFullPathName() + " has " + juce::String(reader->numChannels) +
-               " channels; only mono and stereo are supported";
-    if (!(reader->sampleRate >= 8000.0 && reader->sampleRate <= 384000.0))
-        return input.getFullPathName() + " has a sample rate of " + juce::String(reader->sampleRate) +
-               " Hz; 8000 to 384000 Hz are supported";
-    return {};
+    return static_cast<float>(juce::jmin(1.0, static_cast<double>(written) /
+                                                  static_cast<double>(std::max<juce::int64>(expected, 1))));
 }
-} // namespace
 
-RenderedFile renderFile(const juce::File& input, const RenderContext& context, std::atomic<float>& progress)
+// The input's end is where its decoder stops, not where its header says: until then every block is
+// whole, and afterwards silence carries the line's latency and tail out. Returns the input's length,
+// or nothing when reading or writing failed, with the reason in `error`.
+std::optional<juce::int64> streamThroughLine(AudioInput& input, LinebirdProcessor& processor,
+                                             juce::AudioFormatWriter& writer, const juce::File& target,
+                                             int block, int tail, std::atomic<float>& progress,
+                                             juce::String& error)
 {
-    RenderedFile result;
-    std::unique_ptr<juce::AudioFormatReader> reader(context.formats.createReaderFor(input));
-    result.error = checkInput(input, reader.get());
-    if (result.error.isNotEmpty())
-        return result;
-
-    const auto& options = context.options;
-    const auto target = options.outputFor(input);
-    auto output = openOutput(target, *reader, context, result.error);
-    if (output.writer == nullptr)
-        return result;
-
-    const auto channels = static_cast<int>(reader->numChannels);
-    const auto sampleRate = reader->sampleRate;
-    auto processor = makeProcessor(context, channels, sampleRate);
-    const auto length = reader->lengthInSamples;
-    const auto tail = options.keepTail ? juce::roundToInt(processor->getTailLengthSeconds() * sampleRate) : 0;
-    const auto wanted = length + tail;
-    const auto latency = static_cast<juce::int64>(processor->getLatencySamples());
-    const auto hop = processor->getFrameHop();
-    StatusRecorder recorder(static_cast<size_t>((wanted + latency) / hop + 2));
-    processor->setFrameStatusListener(&recorder);
-
-    const auto block = options.blockSize;
-    juce::AudioBuffer<float> buffer(channels, block);
+    const auto expected = input.claimedLength().value_or(0) + tail;
+    juce::AudioBuffer<float> buffer(input.channels(), block);
     juce::MidiBuffer midi;
-    juce::int64 readPosition = 0, written = 0, toSkip = latency;
-    bool writeFailed = false;
-    while (written < wanted && !writeFailed)
+    juce::int64 length = 0, written = 0, toSkip = processor.getLatencySamples();
+    bool inputEnded = false;
+    for (;;)
     {
         buffer.clear();
-        const auto available = static_cast<int>(std::clamp<juce::int64>(length - readPosition, 0, block));
-        if (available > 0)
-            reader->read(&buffer, 0, available, readPosition, true, channels > 1);
-        readPosition += block;
-        processor->processBlock(buffer, midi);
+        if (!inputEnded)
+        {
+            const auto got = input.read(buffer, error);
+            if (!got)
+                return std::nullopt;
+            inputEnded = *got < block;
+            length += *got;
+        }
+        if (inputEnded && written >= length + tail)
+            return length;
+        processor.processBlock(buffer, midi);
 
         const auto skipped = static_cast<int>(std::min<juce::int64>(toSkip, block));
         toSkip -= skipped;
+        const auto wanted = inputEnded ? length + tail : std::numeric_limits<juce::int64>::max();
         const auto count = static_cast<int>(std::min<juce::int64>(block - skipped, wanted - written));
-        if (count > 0)
-            writeFailed = !output.writer->writeFromAudioSampleBuffer(buffer, skipped, count);
-        written += count;
-        progress.store(static_cast<float>(written) / static_cast<float>(std::max<juce::int64>(wanted, 1)));
+        if (count > 0 && !writer.writeFromAudioSampleBuffer(buffer, skipped, count))
+        {
+            error = "writing failed: " + target.getFullPathName();
+            return std::nullopt;
+        }
+        written += std::max(count, 0);
+        progress.store(fractionDone(written, expected));
     }
+}
+} // namespace
+
+RenderedFile renderFile(const juce::File& inputFile, const RenderContext& context,
+                        std::atomic<float>& progress)
+{
+    const auto& options = context.options;
+    RenderedFile result;
+    auto input = AudioInput::open(inputFile, options.blockSize, result.error);
+    if (input == nullptr)
+        return result;
+
+    const auto target = options.outputFor(inputFile);
+    auto output = openOutput(target, *input, context, result.error);
+    if (output.writer == nullptr)
+        return result;
+
+    const auto sampleRate = input->sampleRate();
+    auto processor = makeProcessor(context, input->channels(), sampleRate);
+    const auto tail = options.keepTail ? juce::roundToInt(processor->getTailLengthSeconds() * sampleRate) : 0;
+    const auto hop = processor->getFrameHop();
+    StatusRecorder recorder;
+    processor->setFrameStatusListener(&recorder);
+    auto length = streamThroughLine(*input, *processor, *output.writer, target, options.blockSize, tail,
+                                    progress, result.error);
     processor->setFrameStatusListener(nullptr);
     freeProcessor(context, std::move(processor));
     output.writer.reset(); // finishes the file's header
 
-    if (writeFailed || !output.temporary.moveFileTo(target))
+    if (length && !output.temporary.moveFileTo(target))
     {
-        output.temporary.deleteFile();
         result.error = "writing failed: " + target.getFullPathName();
-        return result;
+        length.reset();
     }
+    removeTemporary(output.temporary);
+    if (!length)
+        return result;
     result.succeeded = true;
-    result.audioSeconds = static_cast<double>(length) / sampleRate;
-    result.frames = framesWithin(recorder.statuses, hop, wanted, sampleRate);
+    result.audioSeconds = static_cast<double>(*length) / sampleRate;
+    result.frames = framesWithin(recorder.statuses, hop, *length + tail, sampleRate);
     return result;
 }

@@ -34,4 +34,5 @@ struct RenderContext
 
 // Streams one file through its own processor as a host would, in host-sized blocks, and writes
 // the output under a temporary name that becomes the final one only when it is complete.
-RenderedFile renderFile(const juce::File& input, const RenderContext& context, std::atomic<float>& progress);
+RenderedFile renderFile(const juce::File& inputFile, const RenderContext& context,
+                        std::atomic<float>& progress);

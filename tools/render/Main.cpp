@@ -2,6 +2,7 @@
 // dialogue, game lines and speech datasets. See --help.
 
 #include "Batch.h"
+#include "Interruption.h"
 #include "ParameterList.h"
 #include "Presets.h"
 #include "RenderOptions.h"
@@ -35,6 +36,7 @@ bool savePreset(const RenderOptions& options, juce::String& error)
 
 int main(int argc, char* argv[])
 {
+    interruption::stopOnSignals();
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)

@@ -1,7 +1,15 @@
 #include "OutputFormats.h"
 
+#include "Mp3Format.h"
+
 namespace outputformats
 {
+void registerAll(juce::AudioFormatManager& formats)
+{
+    formats.registerBasicFormats();
+    formats.registerFormat(new Mp3AudioFormat, false);
+}
+
 juce::AudioFormat* forFile(juce::AudioFormatManager& formats, const juce::File& file)
 {
     if (file.getFileExtension().isEmpty())
@@ -12,7 +20,8 @@ juce::AudioFormat* forFile(juce::AudioFormatManager& formats, const juce::File& 
 std::optional<int> bitDepth(juce::AudioFormat& format, int asked, int inputBits)
 {
     const auto depths = format.getPossibleBitDepths();
-    if (dynamic_cast<juce::OggVorbisAudioFormat*>(&format) != nullptr)
+    if (dynamic_cast<juce::OggVorbisAudioFormat*>(&format) != nullptr ||
+        dynamic_cast<Mp3AudioFormat*>(&format) != nullptr)
         return depths.getFirst(); // a lossy stream has no bit depth to choose
     if (asked != 0)
     {

@@ -1,23 +1,50 @@
 #include "Presets.h"
 
+#include "InputFiles.h"
+
+#include <cstring>
+
 namespace
 {
-std::unique_ptr<juce::XmlElement> xmlOfPreset(const juce::MemoryBlock& bytes)
+// A preset the plug-in saves is under 2 KB. Far above that, and the loading of a state would spend
+// its time on whatever the rest is.
+constexpr juce::int64 kLargestPreset = 64 * 1024;
+
+bool isStateBlob(const juce::MemoryBlock& bytes)
 {
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary(bytes.getData(), static_cast<int>(bytes.getSize())))
-        return xml;
-    return juce::parseXML(bytes.toString());
+    return bytes.getSize() >= 4 && std::memcmp(bytes.getData(), "VC2!", 4) == 0;
 }
 
-bool checkValues(const juce::XmlElement& xml, const LinebirdProcessor& reference, juce::String& error)
+// An XML preset is the text inside a state blob, so it goes through the plug-in's own loading once
+// put back into one.
+juce::MemoryBlock blobOfText(const juce::MemoryBlock& text)
 {
-    for (auto* child : xml.getChildWithTagNameIterator("PARAM"))
+    const auto* start = static_cast<const char*>(text.getData());
+    auto size = text.getSize();
+    if (size >= 3 && std::memcmp(start, "\xef\xbb\xbf", 3) == 0) // an editor's byte order mark
     {
-        const auto id = child->getStringAttribute("id");
+        start += 3;
+        size -= 3;
+    }
+    juce::MemoryOutputStream blob;
+    blob.write("VC2!", 4);
+    blob.writeInt(static_cast<int>(size + 1));
+    blob.write(start, size);
+    blob.writeByte(0);
+    return blob.getMemoryBlock();
+}
+
+bool checkValues(const juce::ValueTree& state, const LinebirdProcessor& reference, juce::String& error)
+{
+    for (const auto& child : state)
+    {
+        if (!child.hasType("PARAM"))
+            continue;
+        const auto id = child["id"].toString();
         auto* param = reference.apvts.getParameter(id);
         if (param == nullptr)
             continue; // a newer build's parameter: the plug-in ignores it too
-        const auto text = child->getStringAttribute("value").trim();
+        const auto text = child["value"].toString().trim();
         const auto value = text.getDoubleValue();
         const auto& range = param->getNormalisableRange();
         if (text.isEmpty() || !text.containsOnly("0123456789.-+eE") || !std::isfinite(value) ||
@@ -37,26 +64,24 @@ namespace presets
 std::optional<juce::MemoryBlock> read(const juce::File& file, const LinebirdProcessor& reference,
                                       juce::String& error)
 {
-    juce::MemoryBlock bytes;
-    if (!file.existsAsFile() || !file.loadFileAsData(bytes))
+    const auto bytes = inputfiles::readSmallFile(file, kLargestPreset, error);
+    if (!bytes)
     {
-        error = "cannot read preset " + file.getFullPathName();
+        error = "cannot read preset " + file.getFullPathName() + ": " + error;
         return std::nullopt;
     }
-    const auto xml = xmlOfPreset(bytes);
-    const auto root = reference.apvts.state.getType().toString();
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(root))
+    auto state = isStateBlob(*bytes) ? *bytes : blobOfText(*bytes);
+    const auto tree = reference.readState(state.getData(), static_cast<int>(state.getSize()));
+    if (!tree.isValid())
     {
         error = file.getFullPathName() + " is not a Linebird preset";
         return std::nullopt;
     }
-    if (!checkValues(*xml, reference, error))
+    if (!checkValues(tree, reference, error))
     {
         error = file.getFullPathName() + ": " + error;
         return std::nullopt;
     }
-    juce::MemoryBlock state;
-    juce::AudioProcessor::copyXmlToBinary(*xml, state);
     return state;
 }
 

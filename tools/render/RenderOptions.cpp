@@ -207,7 +207,7 @@ private:
     bool checkEachInput()
     {
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        outputformats::registerAll(formats);
         std::set<juce::String> outputs;
         for (const auto& input : options.inputs)
         {
@@ -220,8 +220,8 @@ private:
                 return fail("two inputs would both be written to " + output.getFullPathName());
             auto* format = outputformats::forFile(formats, output);
             if (format == nullptr)
-                return fail("cannot write '" + output.getFileExtension() +
-                            "' files: " + output.getFullPathName() + " (use .wav, .aiff, .flac or .ogg)");
+                return fail("cannot write '" + output.getFileExtension() + "' files: " +
+                            output.getFullPathName() + " (use .wav, .aiff, .flac, .ogg or .mp3)");
             if (options.bits != 0 && !outputformats::bitDepth(*format, options.bits, options.bits))
                 return fail(format->getFormatName() + " cannot hold " + juce::String(options.bits) +
                             "-bit audio: " + output.getFullPathName());
@@ -259,7 +259,8 @@ juce::String renderHelp()
 {
     return "usage: linebird-render [options] INPUT... (-o OUTPUT | -d OUTDIR)\n"
            "Renders audio files through the VX Linebird line, lined up with the input sample for sample.\n"
-           "Files: WAV, AIFF, FLAC or Ogg Vorbis, mono or stereo; the output's extension picks its format.\n"
+           "Files: WAV, AIFF, FLAC, Ogg Vorbis or MP3, mono or stereo; the output's extension picks its\n"
+           "format. A damaged input is refused by name and the other files are still rendered.\n"
            "\n"
            "  -o OUTPUT            the output file of the one INPUT\n"
            "  -d OUTDIR            every INPUT goes into OUTDIR under its own name\n"
@@ -276,7 +277,8 @@ juce::String renderHelp()
            "  -j, --jobs N         files rendered at once (default: one per core)\n"
            "\n"
            "--preset is applied before every --set. Exit status: 0 all files rendered, 1 some failed,\n"
-           "2 a mistake in the command line (nothing is written).";
+           "2 a mistake in the command line (nothing is written); Ctrl-C or SIGTERM stops the run,\n"
+           "removes its unfinished files and exits with 130 or 143.";
 }
 
 std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& args, juce::String& error)

@@ -1,5 +1,7 @@
 #include "StatusTable.h"
 
+#include "Interruption.h"
+
 namespace
 {
 const char* labelOf(int status)
@@ -20,25 +22,21 @@ bool writeStatusTable(const juce::File& target, const std::vector<LabelledFile>&
 {
     const auto temporary = target.getSiblingFile("." + target.getFileName() + ".part");
     bool written = false;
+    if (auto out = interruption::createTemporary(temporary))
     {
-        juce::FileOutputStream out(temporary);
-        if (out.openedOk() && out.setPosition(0) && out.truncate().wasOk())
-        {
-            out << "file,start,end,status,label\n";
-            for (const auto& file : files)
-                for (const auto& frame : *file.frames)
-                    out << csvField(file.output.getFileName()) << "," << juce::String(frame.startSeconds, 6)
-                        << "," << juce::String(frame.endSeconds, 6) << "," << frame.status << ","
-                        << labelOf(frame.status) << "\n";
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
+        *out << "file,start,end,status,label\n";
+        for (const auto& file : files)
+            for (const auto& frame : *file.frames)
+                *out << csvField(file.output.getFileName()) << "," << juce::String(frame.startSeconds, 6)
+                     << "," << juce::String(frame.endSeconds, 6) << "," << frame.status << ","
+                     << labelOf(frame.status) << "\n";
+        out->flush();
+        written = out->getStatus().wasOk();
     }
-    if (!written || !temporary.moveFileTo(target))
-    {
-        temporary.deleteFile();
+    written = written && temporary.moveFileTo(target);
+    temporary.deleteFile();
+    interruption::forget(temporary);
+    if (!written)
         error = "cannot write " + target.getFullPathName();
-        return false;
-    }
-    return true;
+    return written;
 }

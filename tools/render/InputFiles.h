@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+// Opening what the user names as input, without being held up or misled by what it is: a named
+// pipe would block a reader for ever, a device or a folder is no file to read.
+namespace inputfiles
+{
+// A descriptor for reading a regular file, or -1 with the reason in `error`. Opening never blocks.
+int openRegularFile(const juce::File& file, juce::String& error);
+
+// The whole of a regular file of at most `largest` bytes.
+std::optional<juce::MemoryBlock> readSmallFile(const juce::File& file, juce::int64 largest,
+                                               juce::String& error);
+} // namespace inputfiles
