@@ -93,7 +93,8 @@ juce::String PhoneScreen::bandLabel(const LineProfile& profile, double sampleRat
 void PhoneScreen::paint(juce::Graphics& g)
 {
     auto& state = processor.apvts;
-    const bool bypassed = state.getRawParameterValue("bypass")->load() > 0.5f;
+    const bool bypassed =
+        state.getRawParameterValue("bypass")->load() > 0.5f || processor.hostBypassed.load();
     const auto& profile =
         LinebirdProcessor::profile(juce::roundToInt(state.getRawParameterValue("type")->load()));
     const float q = state.getRawParameterValue("quality")->load() * 0.01f;

@@ -33,7 +33,8 @@ LinebirdProcessor::LinebirdProcessor(juce::int64 seed)
     : juce::AudioProcessor(BusesProperties()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts(*this, nullptr, "VXLinebird", layout()), params(cacheParameters()), random(seed)
+      apvts(*this, nullptr, "VXLinebird", layout()), params(cacheParameters()),
+      bypassParameter(apvts.getParameter("bypass")), random(seed)
 {
     // Sized here too, so a host that processes before preparing hears silence, not a crash.
     frames.prepare(frameSize);
@@ -59,6 +60,15 @@ bool LinebirdProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
     if (in != out)
         return false;
     return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+// Every JUCE wrapper but the LV2 takes the parameter named here as the host's bypass switch, so a
+// host's bypass and the BYPASS button become one control. JUCE 7's LV2 wrapper would instead write
+// its enabled port into it before every block, overruling the button and notifying every listener
+// from the audio thread; there the wrapper keeps its own port and calls processBlockBypassed.
+juce::AudioProcessorParameter* LinebirdProcessor::getBypassParameter() const
+{
+    return wrapperType == wrapperType_LV2 ? nullptr : bypassParameter;
 }
 
 int LinebirdProcessor::roundedProfileIndex() const noexcept LINEBIRD_NONBLOCKING
@@ -208,6 +218,7 @@ void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer,
                                 bool hostBypass) noexcept LINEBIRD_NONBLOCKING
 {
     LINEBIRD_UNCHECKED_CALL(juce::ScopedNoDenormals noDenormals;)
+    hostBypassed.store(hostBypass);
 
     const auto channels = buffer.getNumChannels();
     const auto samples = buffer.getNumSamples();

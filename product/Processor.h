@@ -44,6 +44,7 @@ public:
     using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.1; }
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
 
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -70,6 +71,8 @@ public:
     std::atomic<float> outputLevelDb{PeakHold::kFloorDb};
     std::atomic<int> lineStatus{0};
     std::atomic<double> callSeconds{0.0};
+    // True while the host's own bypass, not the bypass parameter, has the line bypassed.
+    std::atomic<bool> hostBypassed{false};
 
     // For offline renders only: hears the status of every frame on the processing thread.
     void setFrameStatusListener(FrameEngine::StatusListener* listener) noexcept
@@ -127,6 +130,7 @@ private:
     void publishReadOuts(const BlockSettings& block, bool anyOpen, int samples) noexcept LINEBIRD_NONBLOCKING;
 
     RawParameters params;
+    juce::RangedAudioParameter* const bypassParameter;
 
     double sampleRate = 48000.0;
     int currentProfile = -1;

@@ -59,6 +59,7 @@ std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
     panel->comboWidths.push_back({"type", 30});
     panel->resized();
     panel->addMiniToggle("noise", "noisemode", "ALWAYS");
+    panel->followHostBypass([&processor] { return processor.hostBypassed.load(); });
     return panel;
 }
 } // namespace

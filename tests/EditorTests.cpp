@@ -5,6 +5,7 @@
 #include "CatchPrinters.h"
 #include "StubProcessor.h"
 #include "TemporaryHome.h"
+#include "TestSignals.h"
 #include "product/Processor.h"
 #include "vxui/Editor.h"
 #include "vxui/JuceCompat.h"
@@ -381,6 +382,38 @@ TEST_CASE("Two-state buttons flip their parameter as one complete gesture and fo
         CHECK_FALSE(c.button.getToggleState());
         processor.removeListener(&log);
     }
+}
+
+TEST_CASE("The power button also lights for the host's bypass, and a click still flips only its parameter",
+          "[editor]")
+{
+    TestProcessor processor;
+    auto editor = makeEditor(processor, processor.apvts, {"!mode", "level"});
+    auto& power = *editor->powerButton;
+    bool hostBypassed = true;
+    editor->followHostBypass([&hostBypassed] { return hostBypassed; });
+    CHECK(power.getToggleState());
+    CHECK(plain(processor.apvts, "mode") == 0.0f);
+
+    GestureLog log;
+    processor.addListener(&log);
+    click(power);
+    CHECK(plain(processor.apvts, "mode") == 1.0f);
+    CHECK(power.getToggleState());
+    click(power);
+    CHECK(plain(processor.apvts, "mode") == 0.0f);
+    CHECK(power.getToggleState());
+    CHECK(log.begins == 2);
+    CHECK(log.ends == 2);
+    CHECK(log.changes == 2);
+    processor.removeListener(&log);
+
+    // Nothing tells the editor when the host lets go: its timer asks.
+    hostBypassed = false;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    CHECK_FALSE(power.getToggleState());
+    setPlain(processor.apvts, "mode", 1.0f);
+    CHECK(power.getToggleState());
 }
 
 TEST_CASE("A two-choice button shows the selected name; '~' inverts which choice lights it", "[editor]")
@@ -916,4 +949,72 @@ TEST_CASE("Knob value boxes wear the look's cream text with no outline", "[edito
         CHECK(std::abs(brightest.getGreen() - vx::kCream.getGreen()) <= 2);
         CHECK(std::abs(brightest.getBlue() - vx::kCream.getBlue()) <= 2);
     }
+
+juce::Image paintedArea(juce::Component& component, juce::Rectangle<int> area)
+{
+    juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    juce::Graphics g(image);
+    component.paintEntireComponent(g, false);
+    return image.getClippedImage(area).createCopy();
+}
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+// The LV2 host bypasses through processBlockBypassed, which no parameter reports. The editor must
+// show it as it shows the plug-in's own bypass: the header's button lit, the phone at "BYPASS"
+// with its dashes, and the call time standing still.
+TEST_CASE("The plug-in's editor shows the host's own bypass as it shows the Bypass parameter", "[editor]")
+{
+    TemporaryHome home;
+    testing::Host host;
+    host.prepare();
+    const auto speech = testing::speechLike(host.sampleRate, 24000);
+    host.run(speech);
+    std::unique_ptr<juce::AudioProcessorEditor> window(host.processor->createEditor());
+    auto* product = childOfType<juce::AudioProcessorEditor>(*window);
+    REQUIRE(product != nullptr);
+    auto* panel = childOfType<vx::Editor>(*product);
+    REQUIRE(panel != nullptr);
+    auto& power = *panel->powerButton;
+    const auto phone = juce::Rectangle<int>(0, 0, 780, 190);
+    const auto button = power.getBounds() + panel->getPosition();
+    const auto tick = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(100); };
+
+    tick();
+    CHECK_FALSE(power.getToggleState());
+    const auto onCall = paintedArea(*product, phone);
+    const auto callBefore = host.processor->callSeconds.load();
+    REQUIRE(callBefore > 0.0);
+
+    host.hostBypass = true;
+    host.run(speech);
+    tick();
+    CHECK(host.processor->callSeconds.load() == callBefore);
+    CHECK(power.getToggleState());
+    CHECK(plain(host.processor->apvts, "bypass") == 0.0f);
+    const auto hostPhone = paintedArea(*product, phone);
+    const auto hostButton = paintedArea(*product, button);
+
+    host.hostBypass = false;
+    host.set("bypass", 1.0f);
+    host.run(speech);
+    tick();
+    CHECK(power.getToggleState());
+    CHECK(samePixels(hostPhone, paintedArea(*product, phone)));
+    CHECK(samePixels(hostButton, paintedArea(*product, button)));
+    CHECK_FALSE(samePixels(hostPhone, onCall));
+
+    host.set("bypass", 0.0f);
+    host.run(speech);
+    tick();
+    CHECK_FALSE(power.getToggleState());
+    CHECK(host.processor->callSeconds.load() > callBefore);
 }

@@ -581,9 +581,31 @@ void Editor::addPowerButton(const juce::String& paramId)
     button.setColour(juce::TextButton::textColourOnId, juce::Colours::white);
     addAndMakeVisible(button);
 
-    powerAttachment = bindToggleState(*param, button);
+    powerParam = param;
+    powerAttachment = std::make_unique<juce::ParameterAttachment>(
+        *param, [this](float v) { showPowerState(v > 0.5f); }, nullptr);
     button.onClick = flipOnClick(*param, *powerAttachment);
     powerAttachment->sendInitialUpdate();
+}
+
+void Editor::followHostBypass(std::function<bool()> isHostBypassed)
+{
+    hostBypassed = std::move(isHostBypassed);
+    refreshPowerButton();
+}
+
+// Lit while either the parameter or the host has the plug-in bypassed; a click still flips only
+// the parameter.
+void Editor::showPowerState(bool parameterOn)
+{
+    const bool on = parameterOn || (hostBypassed != nullptr && hostBypassed());
+    powerButton->setToggleState(on, juce::dontSendNotification);
+}
+
+void Editor::refreshPowerButton()
+{
+    if (powerButton != nullptr)
+        showPowerState(powerParam->convertFrom0to1(powerParam->getValue()) > 0.5f);
 }
 
 void Editor::addActionButton(const juce::String& entry, GridCursor& grid)
@@ -762,6 +784,7 @@ void Editor::timerCallback()
     if (processor.getLatencySamples() != lastLatencySamples)
         repaint(0, 0, getWidth(), std::min(getHeight(), kHeaderHeight));
     placeRings();
+    refreshPowerButton();
     updateMeterLevel();
     repaint(meterBar.getX() - 30, meterBar.getY() - 22, std::max(0, meterBar.getWidth() + 60),
             std::max(0, meterBar.getHeight() + 44));

@@ -66,6 +66,9 @@ public:
     // is the same either way.
     void setNeonBackdrop(bool);
     void addMiniToggle(const juce::String& controlId, const juce::String& paramId, const juce::String& text);
+    // Lights the power button also while the host's own bypass has the plug-in bypassed, which no
+    // parameter reports; the editor asks at once and then on every tick of its timer.
+    void followHostBypass(std::function<bool()> isHostBypassed);
     void placeRings();
 
     void mouseMove(const juce::MouseEvent& e) override;
@@ -140,6 +143,8 @@ private:
     void makeDormant(Control& control);
     void addOverrideToggle(Control& control, juce::RangedAudioParameter& toggle);
     void addPowerButton(const juce::String& paramId);
+    void showPowerState(bool parameterOn);
+    void refreshPowerButton();
     void addActionButton(const juce::String& entry, GridCursor& grid);
 
     void layOutControl(Control& control, int left, int top);
@@ -151,6 +156,9 @@ private:
     bool isKnobWithSwitches(int first, int last) const;
     void paintMeter(juce::Graphics& g);
     void updateMeterLevel();
+
+    juce::RangedAudioParameter* powerParam = nullptr;
+    std::function<bool()> hostBypassed;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Editor)
 };

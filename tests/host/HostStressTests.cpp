@@ -61,8 +61,8 @@ const Automated kAutomated[] = {{"Bypass", 1},     {"Type", 6},      {"Quality",
 //   wrapper hands the value on before processBlock: the parameter's listener lock in
 //   setValueNotifyingHost, and the lock of the listener list of the parameter tree's adapter,
 //   which hears of the new value through it;
-// - the VST3 wrapper's own bypass parameter takes its listener lock when the host changes it;
-//   the LV2 host bypass is the lv2:enabled port, a plain number read without a lock;
+// - the host's bypass costs nothing more: in the VST3 it is our Bypass, one of the parameter
+//   changes above; in the LV2 it is the lv2:enabled port, a plain number read without a lock;
 // - the VST3 wrapper copies the input bus's channel mapping, a std::vector, by value in
 //   ClientBufferMapperData::setUpInputChannels: one allocation and one free in every call;
 // - the LV2 wrapper sets its own buffer to each block's length keeping its content, and an
@@ -76,7 +76,6 @@ struct WrapperCosts
 {
     long locksPerCall;
     long locksPerParameterChange;
-    long locksPerHostBypassChange;
     long heapPerCall; // each allocation is freed within the call
     long heapPerLongerBlock;
     long threadStorage;
@@ -85,15 +84,9 @@ struct WrapperCosts
 WrapperCosts wrapperCosts(const juce::AudioPluginInstance& plugin)
 {
     if (plugin.getPluginDescription().pluginFormatName == "VST3")
-        return {1, 2, 1, 1, 0, 1};
-    return {1, 2, 0, 0, 1, 0};
+        return {1, 2, 1, 0, 1};
+    return {1, 2, 0, 1, 0};
 }
-
-struct Changes
-{
-    long parameters;
-    bool hostBypass;
-};
 
 // What one call should count on the plug-in's side.
 struct Expected
@@ -102,13 +95,11 @@ struct Expected
     long loaderAllocations; // at most
 };
 
-Expected expectedFor(const WrapperCosts& cost, const Changes& changes, bool longerBlock,
+Expected expectedFor(const WrapperCosts& cost, long parameterChanges, bool longerBlock,
                      bool firstCallOnThread)
 {
     const auto heap = cost.heapPerCall + (longerBlock ? cost.heapPerLongerBlock : 0);
-    return {heap, heap,
-            cost.locksPerCall + cost.locksPerParameterChange * changes.parameters +
-                (changes.hostBypass ? cost.locksPerHostBypassChange : 0),
+    return {heap, heap, cost.locksPerCall + cost.locksPerParameterChange * parameterChanges,
             firstCallOnThread ? cost.threadStorage : 0};
 }
 
@@ -126,7 +117,8 @@ struct PlayingTransport : juce::AudioPlayHead
 };
 
 // Moves every parameter to another of its values before each block: bypass and noise mode
-// toggle, the type switches, and the host's own bypass changes every other block.
+// toggle, the type switches, and the host's own bypass changes every other block where it is a
+// switch of its own (the LV2's enabled port; the VST3's is our Bypass).
 class Automation
 {
 public:
@@ -141,19 +133,21 @@ public:
         }
         hostBypass = plugin.getBypassParameter();
         REQUIRE(hostBypass != nullptr);
+        hostBypassIsOurs = std::any_of(parameters.begin(), parameters.end(),
+                                       [this](const Moving& p) { return p.parameter == hostBypass; });
     }
 
-    Changes moveAll()
+    // Returns how many of our parameters changed.
+    long moveAll()
     {
         for (auto& p : parameters)
         {
             p.step = (p.step + 1 + random.nextInt(p.steps)) % (p.steps + 1);
             p.parameter->setValue(static_cast<float>(p.step) / static_cast<float>(p.steps));
         }
-        const auto hostBypassMoves = ++blocks % 2 == 0;
-        if (hostBypassMoves)
+        if (!hostBypassIsOurs && ++blocks % 2 == 0)
             hostBypass->setValue(hostBypass->getValue() < 0.5f ? 1.0f : 0.0f);
-        return {static_cast<long>(parameters.size()), hostBypassMoves};
+        return static_cast<long>(parameters.size());
     }
 
 private:
@@ -166,6 +160,7 @@ private:
 
     std::vector<Moving> parameters;
     juce::AudioProcessorParameter* hostBypass = nullptr;
+    bool hostBypassIsOurs = false;
     juce::Random random{11};
     long blocks = 0;
 };
@@ -335,11 +330,12 @@ RunReport playRun(juce::AudioPluginInstance& plugin, double rate, int blockSize)
                     buffer.setSample(1, i, right);
                 }
                 transport.playing = report.blocks % 50 != 49;
-                const auto changes = automation.moveAll();
+                const auto parameterChanges = automation.moveAll();
 
                 const auto counts = testing::countDuring([&] { plugin.processBlock(buffer, midi); });
 
-                checkPluginSide(counts, expectedFor(cost, changes, n > previousSize, report.blocks == 0),
+                checkPluginSide(counts,
+                                expectedFor(cost, parameterChanges, n > previousSize, report.blocks == 0),
                                 report);
                 previousSize = n;
                 checkBlock(buffer, n, position, report);

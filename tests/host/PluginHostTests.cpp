@@ -2,9 +2,14 @@
 
 #include <catch2/catch.hpp>
 
+#include <cmath>
+#include <optional>
+#include <vector>
+
 namespace
 {
 using hosted::kFormats;
+using hosted::loadLv2;
 using hosted::loadVst3;
 using hosted::parameterNamed;
 
@@ -48,10 +53,12 @@ TEST_CASE("the built plug-ins load with their name and eleven parameters")
         INFO(format.name);
         auto plugin = format.load(48000.0, 512);
         CHECK(plugin->getName() == "VX Linebird");
-        // The VST3 lists them in our order, with JUCE's host bypass after them; JUCE's LV2 host
-        // sorts them by URI and adds the lv2:enabled port, so there they are found by name.
+        // The VST3 lists exactly ours, in our order; JUCE's LV2 host sorts them by URI and adds
+        // the lv2:enabled port, so there they are found by name.
         const bool inOrder = juce::String(format.name) == "VST3";
         const auto& params = plugin->getParameters();
+        if (inOrder)
+            CHECK(params.size() == 11);
         for (int i = 0; i < 11; ++i)
         {
             const auto& expected = kParameters[i];
@@ -208,5 +215,148 @@ TEST_CASE("a hosted parameter a host sets to no number plays as its default")
             if (!isChoice)
                 CHECK(out == expected);
         }
+
+// How far the output is from the input one frame earlier, which is what the plug-in passes when
+// bypassed: plays two frames of a sine and compares the second frame of output with the first of
+// input.
+float differenceFromDelayedInput(juce::AudioPluginInstance& plugin)
+{
+    constexpr int block = 512;
+    constexpr int latency = 1024;
+    std::vector<float> input(2 * latency), output(2 * latency);
+    for (int i = 0; i < 2 * latency; ++i)
+        input[static_cast<size_t>(i)] = 0.25f * std::sin(0.0577f * static_cast<float>(i));
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < 2 * latency; start += block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, input.data() + start, block);
+        plugin.processBlock(buffer, midi);
+        std::copy(buffer.getReadPointer(0), buffer.getReadPointer(0) + block, output.data() + start);
+    }
+    float worst = 0.0f;
+    for (size_t i = latency; i < output.size(); ++i)
+        worst = std::max(worst, std::abs(output[i] - input[i - latency]));
+    return worst;
+}
+
+// Bypassed, the output is the delayed input to the last bit; the line's output is nowhere near it.
+constexpr float kDry = 1.0e-6f;
+
+// A parameter's value in the plug-in's own state inside what the host saves: the plug-in's answer,
+// not the host's copy of what it sent. JUCE's VST3 host keeps the component's state as
+// MemoryBlock text in the element IComponent; its LV2 host writes the wrapper's StateString.
+std::optional<double> storedValue(juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    juce::MemoryBlock saved;
+    plugin.getStateInformation(saved);
+    juce::String encoded;
+    if (plugin.getPluginDescription().pluginFormatName == "VST3")
+    {
+        const auto head =
+            juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+        if (head != nullptr)
+            if (const auto* component = head->getChildByName("IComponent"))
+                encoded = component->getAllSubText();
+    }
+    else
+    {
+        encoded = saved.toString()
+                      .fromFirstOccurrenceOf("StateString> \"", false, false)
+                      .upToFirstOccurrenceOf("\"", false, false);
+    }
+    juce::MemoryBlock blob;
+    if (!blob.fromBase64Encoding(encoded))
+        return std::nullopt;
+    const auto state =
+        juce::AudioProcessor::getXmlFromBinary(blob.getData(), static_cast<int>(blob.getSize()));
+    if (state == nullptr)
+        return std::nullopt;
+    for (const auto* param : state->getChildWithTagNameIterator("PARAM"))
+        if (param->getStringAttribute("id") == id)
+            return param->getDoubleAttribute("value");
+    return std::nullopt;
+}
+} // namespace
+
+TEST_CASE("the VST3 host's bypass switch is the plug-in's own Bypass")
+{
+    auto plugin = loadVst3(48000.0, 512);
+    runOneBlock(*plugin, 48000.0);
+    auto* hostBypass = plugin->getBypassParameter();
+    REQUIRE(hostBypass != nullptr);
+    CHECK(hostBypass == plugin->getParameters()[0]);
+    CHECK(hostBypass->getName(64) == "Bypass");
+
+    hostBypass->setValueNotifyingHost(1.0f);
+    CHECK(differenceFromDelayedInput(*plugin) < kDry);
+    CHECK(storedValue(*plugin, "bypass") == 1.0);
+
+    hostBypass->setValueNotifyingHost(0.0f);
+    CHECK(differenceFromDelayedInput(*plugin) > 0.01f);
+    CHECK(storedValue(*plugin, "bypass") == 0.0);
+    plugin->releaseResources();
+}
+
+// JUCE's LV2 wrapper would write its enabled port into a bypass parameter the plug-in named, so
+// there the port stays the wrapper's own, and each switch bypasses the line without moving the other.
+TEST_CASE("the LV2 host's enabled port and the plug-in's Bypass each bypass without moving the other")
+{
+    auto plugin = loadLv2(48000.0, 512);
+    runOneBlock(*plugin, 48000.0);
+    // JUCE's LV2 host turns the lv2:enabled port round into a bypass parameter.
+    auto* hostBypass = plugin->getBypassParameter();
+    REQUIRE(hostBypass != nullptr);
+    auto* bypass = parameterNamed(*plugin, "Bypass");
+    REQUIRE(bypass != nullptr);
+    REQUIRE(bypass != hostBypass);
+    CHECK(differenceFromDelayedInput(*plugin) > 0.01f);
+
+    SECTION("Bypass while the host keeps the plug-in enabled")
+    {
+        bypass->setValueNotifyingHost(1.0f);
+        // Still bypassed after many blocks with the port at "enabled".
+        CHECK(differenceFromDelayedInput(*plugin) < kDry);
+        CHECK(differenceFromDelayedInput(*plugin) < kDry);
+        CHECK(storedValue(*plugin, "bypass") == 1.0);
+    }
+
+    SECTION("the host's bypass while Bypass stays Active")
+    {
+        hostBypass->setValueNotifyingHost(1.0f);
+        CHECK(differenceFromDelayedInput(*plugin) < kDry);
+        CHECK(storedValue(*plugin, "bypass") == 0.0);
+        hostBypass->setValueNotifyingHost(0.0f);
+        CHECK(differenceFromDelayedInput(*plugin) > 0.01f);
+    }
+    plugin->releaseResources();
+}
+
+// Saved through these same hosting classes by the build of commit ce10977, before the VST3 named
+// its bypass parameter, when JUCE's VST3 wrapper still added a Bypass of its own and kept it in a
+// private section at the end of the state: type Walkie, output -6 dB, noise mode Always, bypass on.
+TEST_CASE("states saved by the build before the host's bypass became ours still load")
+{
+    for (const auto& format : kFormats)
+    {
+        INFO(format.name);
+        juce::MemoryBlock saved;
+        const auto file =
+            juce::File(LINEBIRD_HOST_STATES)
+                .getChildFile(juce::String(format.name).toLowerCase() + "-walkie-bypassed.state");
+        REQUIRE(file.loadFileAsData(saved));
+
+        auto plugin = format.load(48000.0, 512);
+        plugin->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+        runOneBlock(*plugin, 48000.0);
+        CHECK(parameterNamed(*plugin, "Type")->getValue() == Approx(4.0f / 6.0f).margin(1.0e-4));
+        CHECK(parameterNamed(*plugin, "Output")->getValue() == Approx(0.5f).margin(2.0e-3));
+        CHECK(parameterNamed(*plugin, "Noise Mode")->getValue() == Approx(1.0f));
+        CHECK(parameterNamed(*plugin, "Bypass")->getValue() == Approx(1.0f));
+        CHECK(storedValue(*plugin, "bypass") == 1.0);
+        CHECK(differenceFromDelayedInput(*plugin) < kDry);
+        plugin->releaseResources();
     }
 }

@@ -3,7 +3,10 @@
 -- mixer would hear:
 --   * output at -12 dB (normalised 1/3) meters 12 dB below the default output;
 --   * bypass = "Bypass" meters like the track without the plug-in, and so does
---     the plug-in deactivated in Ardour's mixer (host bypass).
+--     the plug-in deactivated in Ardour's mixer (host bypass);
+--   * the deactivation and `bypass` agree: in the VST3 they are one switch,
+--     each side showing what the other set; in the LV2 the deactivation is the
+--     lv2:enabled port beside `bypass`, and neither moves the other.
 -- For the LV2 it picks `type`, `noisemode` and `bypass` by their labels, as a
 -- user picks them from a list, and checks that the plug-in took the line or
 -- mode of that label: by its saved state and by what the track meters.
@@ -143,11 +146,12 @@ local function plugin_controls(proc, lv2_uri)
       elseif p:type() == ARDOUR.AutomationType.PluginAutomation then
         id = ac:name():lower():gsub("[^%w]", "")
       end
-      -- JUCE's VST3 wrapper appends a host "Bypass" of its own: keep the first
+      -- a second control of one name would be a second "Bypass": keep the first,
+      -- the order check below then fails
       if id and not found[id] then
         found[id] = ac
-        order[#order + 1] = id
       end
+      if id then order[#order + 1] = id end
     end
   end
   return found, order
@@ -217,20 +221,53 @@ local function juce_base64_decode(text)
   return table.concat(bytes):sub(1, tonumber(count))
 end
 
+local BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+local function base64_decode(text)
+  local bytes, acc, bits = {}, 0, 0
+  for i = 1, #text do
+    local digit = BASE64:find(text:sub(i, i), 1, true)
+    if digit then
+      acc = (acc << 6) | (digit - 1)
+      bits = bits + 6
+      if bits >= 8 then
+        bits = bits - 8
+        bytes[#bytes + 1] = string.char((acc >> bits) & 0xff)
+      end
+    end
+  end
+  return table.concat(bytes)
+end
+
+-- The plug-in's state blob as Ardour saved it: the LV2's in its own state
+-- folder, in JUCE's MemoryBlock text; the VST3's as the <chunk> of its
+-- processor in the session file, in standard base64.
+local function saved_blob(proc)
+  local pid = proc:to_stateful():id():to_s()
+  if proc:to_insert():type() == ARDOUR.PluginType.VST3 then
+    local file = io.open(Session:path() .. "/" .. Session:snap_name() .. ".ardour", "r")
+    if not file then return nil end
+    local session = file:read("a")
+    file:close()
+    local start = session:find('<Processor id="' .. pid .. '"', 1, true)
+    local chunk = start and session:match("<chunk>([^<]*)</chunk>", start)
+    return chunk and base64_decode(chunk)
+  end
+  local newest
+  for n = 1, math.huge do
+    local file = io.open(string.format("%s/plugins/%s/state%d/state.ttl", Session:path(), pid, n), "r")
+    if not file then break end
+    newest = file:read("a")
+    file:close()
+  end
+  return newest and juce_base64_decode(newest:match('StateString>%s*"([^"]*)"') or "")
+end
+
 -- The value of a parameter in the plug-in's own state, as Ardour saves it with
 -- the session: the plug-in's answer, not Ardour's copy of what it sent.
 local function stored_value(proc, pid)
   sleep_s(CYCLES_S)
   if Session:save_state("", false, false, false, false, false) ~= 0 then return nil end
-  local folder = Session:path() .. "/plugins/" .. proc:to_stateful():id():to_s()
-  local newest
-  for n = 1, math.huge do
-    local file = io.open(string.format("%s/state%d/state.ttl", folder, n), "r")
-    if not file then break end
-    newest = file:read("a")
-    file:close()
-  end
-  local blob = newest and juce_base64_decode(newest:match('StateString>%s*"([^"]*)"') or "")
+  local blob = saved_blob(proc)
   return blob and tonumber(blob:match('id="' .. pid .. '"%s+value="([^"]*)"'))
 end
 
@@ -258,11 +295,10 @@ local function check_parameters(tag, format, ctl, order)
   check(#missing == 0, tag .. ": exposes all 11 parameters"
         .. (#missing > 0 and (" (missing: " .. table.concat(missing, ", ") .. ")") or ""))
   if format == "VST3" then
-    -- VST3 hosts address parameters by index: the order is stored in sessions
-    local first = {}
-    for i = 1, #PARAM_IDS do first[i] = order[i] or "-" end
-    check(table.concat(first, " ") == table.concat(PARAM_IDS, " "),
-          tag .. ": parameter order (" .. table.concat(first, " ") .. ")")
+    -- VST3 hosts address parameters by index: the order is stored in sessions;
+    -- the host's bypass is `bypass` itself, so there are exactly eleven
+    check(table.concat(order, " ") == table.concat(PARAM_IDS, " "),
+          tag .. ": exactly the 11 parameters in order (" .. table.concat(order, " ") .. ")")
   end
 end
 
@@ -306,6 +342,43 @@ local function check_noisemode_choices(tag, track, proc, ctl, points)
   set_default(ctl.noisemode)
   set_default(ctl.noise)
   for i = 0, CHANNELS - 1 do track:input():audio(i):connect("system:capture_" .. (i + 1)) end
+end
+
+-- Ardour's deactivation is the host's bypass: the VST3's kIsBypass parameter,
+-- which is `bypass` itself, or the LV2's lv2:enabled port.
+local function check_host_bypass(tag, format, track, proc, ctl, dry_db)
+  local pi = proc:to_insert()
+  pi:enable(false)
+  local off_db = level_db(track)
+  check(math.abs(off_db - dry_db) <= BYPASS_TOL_DB,
+        string.format("%s: deactivated in Ardour meters like no plug-in (%s vs %s dB)",
+                      tag, fmt(off_db), fmt(dry_db)))
+  local stored = stored_value(proc, "bypass")
+  if format == "VST3" then
+    check(stored == 1 and ctl.bypass:get_value() == 1,
+          string.format("%s: deactivated in Ardour, the plug-in stores bypass %s and Ardour's Bypass control reads %g (want 1 and 1)",
+                        tag, show(stored), ctl.bypass:get_value()))
+    pi:enable(true)
+    stored = stored_value(proc, "bypass")
+    check(stored == 0, string.format("%s: activated again, the plug-in stores bypass %s (want 0)", tag, show(stored)))
+    set_normalised(ctl.bypass, 1)
+    check(not pi:enabled(), tag .. ": bypass = \"Bypass\" shows the plug-in deactivated in Ardour")
+    set_default(ctl.bypass)
+    check(pi:enabled(), tag .. ": bypass = \"Active\" shows it active again")
+  else
+    check(stored == 0, string.format("%s: deactivated in Ardour, the plug-in's own bypass stays %s (want 0)",
+                                     tag, show(stored)))
+    pi:enable(true)
+    set_normalised(ctl.bypass, 1)
+    check(pi:enabled(), tag .. ": bypass = \"Bypass\" leaves the plug-in active in Ardour")
+    pi:enable(false)
+    sleep_s(CYCLES_S)
+    pi:enable(true)
+    stored = stored_value(proc, "bypass")
+    check(stored == 1, string.format("%s: deactivated and activated again in Ardour, bypass stays %s (want 1)",
+                                     tag, show(stored)))
+    set_default(ctl.bypass)
+  end
 end
 
 local function check_plugin(track, dry_db, format, id, points)
@@ -354,14 +427,7 @@ local function check_plugin(track, dry_db, format, id, points)
                           tag, fmt(active_db), fmt(low_db)))
     end
     set_default(ctl.bypass)
-
-    -- Ardour's deactivate is the host bypass (VST3 kIsBypass, LV2 lv2:enabled)
-    pi:enable(false)
-    local off_db = level_db(track)
-    check(math.abs(off_db - dry_db) <= BYPASS_TOL_DB,
-          string.format("%s: deactivated in Ardour meters like no plug-in (%s vs %s dB)",
-                        tag, fmt(off_db), fmt(dry_db)))
-    pi:enable(true)
+    check_host_bypass(tag, format, track, proc, ctl, dry_db)
     set_default(ctl.output)
   end
   if points and ctl.type and ctl.noisemode and ctl.noise then
