@@ -6,8 +6,10 @@
 //   - Choice scale points come normalised (0, 0.1667, ... 1) although a choice parameter's range
 //     is its indices (0 to 6), so a host offering the labelled choices would send "Mobile" as
 //     0.1667, which the plug-in reads as "Vintage": each value is put into its parameter's range.
-//   - lv2:portProperty (lv2:enumeration) belongs to ports, and these are patch parameters; the
-//     labelled choices are in the scale points, which stay.
+//   - Hosts read lv2:portProperty lv2:enumeration on a patch parameter to offer its labelled
+//     choices (JUCE's LV2 hosting shows "Mobile" rather than "1" only with it), but the schema
+//     gives lv2:portProperty the domain lv2:Port, so such a parameter is one by the schema's own
+//     reading: it is declared one, with the symbol and name every port has.
 //   - doap:maintainer and doap:release describe a doap:Project: the plug-in is declared one.
 //   - The maker's empty homepage and mailbox, <>, name dsp.ttl itself, and hosts show that file
 //     as the maker's addresses: they go.
@@ -20,6 +22,7 @@
 // usage: lv2_mend_bundle BUNDLE_DIR
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -89,11 +92,84 @@ int putScalePointsInRange(Lines& lines)
     return rewritten;
 }
 
-// Ports are written inside the plug-in's lv2:port list, two tabs deep; the parameters' port
-// properties are the only ones at one tab.
-int dropParameterPortProperties(Lines& lines)
+// The symbol lilv gives a URI that declares none (lilv_world_get_symbol: the fragment, else the
+// path after the scheme, with every character a symbol cannot hold made '_'). Declaring that very
+// symbol keeps the names hosts such as jalv show for the parameter.
+std::string symbolLilvDerives(const std::string& uri)
 {
-    return eraseMatching(lines, std::regex(R"(^\tlv2:portProperty\s.*;\s*$)"));
+    std::smatch m;
+    std::regex_match(uri, m, std::regex(R"(^[A-Za-z][A-Za-z0-9+.-]*:(?://[^/#]*)?([^#]*)(?:#(.*))?$)"));
+    auto symbol = m[2].matched ? m[2].str() : m[1].str();
+    for (size_t i = 0; i < symbol.size(); ++i)
+    {
+        const auto c = static_cast<unsigned char>(symbol[i]);
+        if (!(std::isalpha(c) || c == '_' || (i > 0 && std::isdigit(c))))
+            symbol[i] = '_';
+    }
+    return symbol;
+}
+
+const std::regex parameterType(R"(^\ta lv2:Parameter ;$)");
+const std::regex parameterPortProperty(R"(^\tlv2:portProperty\s.*)");
+
+bool anyLineMatches(const Lines& lines, const std::regex& pattern)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return std::regex_match(line, pattern); });
+}
+
+void appendAsPort(const Lines& parameter, const std::string& symbol, Lines& out)
+{
+    const std::regex label(R"(^\trdfs:label (".*") ;$)");
+    for (const auto& line : parameter)
+    {
+        std::smatch m;
+        out.push_back(std::regex_match(line, parameterType) ? "\ta lv2:Parameter , lv2:Port ;" : line);
+        if (std::regex_match(line, m, label))
+        {
+            out.push_back("\tlv2:symbol \"" + symbol + "\" ;");
+            out.push_back("\tlv2:name " + m[1].str() + " ;");
+        }
+    }
+}
+
+// JUCE writes each parameter as one statement: `plug:ID`, then one property a line at one tab,
+// the last one ending the statement with " .".
+int declareEnumeratedParametersPorts(Lines& lines)
+{
+    const std::regex plugPrefix(R"(^@prefix plug:\s+<([^>]*)>\s*\.$)");
+    const std::regex statementStart(R"(^plug:(\S+)$)");
+    const std::regex statementEnd(R"(.*\s\.$)");
+    std::string plugIri;
+    int declared = 0;
+    Lines mended;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        std::smatch m;
+        if (std::regex_match(lines[i], m, plugPrefix))
+            plugIri = m[1];
+        if (!std::regex_match(lines[i], m, statementStart))
+        {
+            mended.push_back(lines[i]);
+            continue;
+        }
+        Lines statement;
+        for (; i < lines.size(); ++i)
+        {
+            statement.push_back(lines[i]);
+            if (std::regex_match(lines[i], statementEnd))
+                break;
+        }
+        if (anyLineMatches(statement, parameterType) && anyLineMatches(statement, parameterPortProperty))
+        {
+            appendAsPort(statement, symbolLilvDerives(plugIri + m[1].str()), mended);
+            ++declared;
+        }
+        else
+            mended.insert(mended.end(), statement.begin(), statement.end());
+    }
+    lines = mended;
+    return declared;
 }
 
 int declarePluginAProject(Lines& lines)
@@ -181,7 +257,7 @@ struct Mend
 
 const Mend mends[] = {
     {"dsp.ttl", "scale points put into their parameters' ranges", putScalePointsInRange},
-    {"dsp.ttl", "port properties taken off patch parameters", dropParameterPortProperties},
+    {"dsp.ttl", "enumerated parameters declared ports", declareEnumeratedParametersPorts},
     {"dsp.ttl", "plug-in declared a doap:Project", declarePluginAProject},
     {"dsp.ttl", "empty maker addresses dropped", dropEmptyMakerAddresses},
     {"ui.ttl", "ui:noUserResize taken out of the UI's extension data",

@@ -152,6 +152,8 @@ def check_parameters(triples):
             labels = [(values(b, RDFS + "label") or ["?"])[0] for b in points]
             point_values = [number((values(b, RDF + "value") or [None])[0]) for b in points]
             want_count = len(choices) if isinstance(choices, list) else choices
+            if LV2 + "enumeration" not in values(iri, LV2 + "portProperty"):
+                problems.append("not marked lv2:enumeration")
             if len(points) != want_count:
                 problems.append(f"{len(points)} scale points, want {want_count}")
             if isinstance(choices, list) and labels != choices:

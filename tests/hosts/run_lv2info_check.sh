@@ -33,10 +33,11 @@ python3 "$HOSTS_DIR/lv2info_check.py" "$WORK_DIR/lv2info.txt" "$WORK_DIR/triples
 
 # sord_validate's exit status does not tell a clean run from one with errors, and a file it
 # cannot read or parse only adds a line of its own: every such line fails.
-sord_validate -l "$LV2_SCHEMAS"/*.lv2/*.ttl "$lv2"/*.ttl >"$WORK_DIR/validate.txt" 2>&1 || true
+bundle_data=("$lv2"/*.ttl)
+sord_validate -l "$LV2_SCHEMAS"/*.lv2/*.ttl "${bundle_data[@]}" >"$WORK_DIR/validate.txt" 2>&1 || true
 if grep -q '^error\|^Skipping' "$WORK_DIR/validate.txt" || ! grep -q '^Found 0 errors among' "$WORK_DIR/validate.txt"; then
     cat "$WORK_DIR/validate.txt"
     fail "sord_validate: the bundle's data does not hold to the LV2 schemas"
 fi
-echo "ok     $(tail -n 1 "$WORK_DIR/validate.txt") (the LV2 schemas and the bundle's $(ls "$lv2"/*.ttl | wc -l) files)"
+echo "ok     sord_validate: $(tail -n 1 "$WORK_DIR/validate.txt"), the LV2 schemas and the bundle's ${#bundle_data[@]} files"
 echo "PASS: lv2info sees $LINEBIRD_LV2_URI with its ports and parameters, and its data validates"
