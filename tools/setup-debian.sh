@@ -9,7 +9,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     espeak-ng sox xvfb xauth imagemagick
-    ardour lilv-utils serdi jalv jackd2 python3
+    ardour lilv-utils serdi sordi lv2-dev jalv jackd2 python3
 )
 
 missing=()

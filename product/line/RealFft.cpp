@@ -3,16 +3,21 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace
 {
-// FFTW's planner is not thread-safe, and two instances may be prepared at once. Nothing else in
-// the plug-in plans with FFTW.
-std::mutex& plannerLock()
+// FFTW's planner is not thread-safe, and a host process shares Debian's libfftw3f with every other
+// plug-in that plans with it, on whatever thread they are created: a lock of our own would keep
+// out only our own instances. FFTW's hooks put one lock around every plan made or destroyed in the
+// process, by anyone, from the first call on.
+void makeFftwPlannerThreadSafe()
 {
-    static std::mutex lock;
-    return lock;
+    static const bool made = []
+    {
+        fftwf_make_planner_thread_safe();
+        return true;
+    }();
+    (void)made;
 }
 } // namespace
 
@@ -22,14 +27,13 @@ struct RealFft::Plans
         : size(n), samples(fftwf_alloc_real(static_cast<size_t>(n))),
           bins(fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1)))
     {
-        const std::lock_guard<std::mutex> lock(plannerLock());
+        makeFftwPlannerThreadSafe();
         forward = fftwf_plan_dft_r2c_1d(n, samples, bins, FFTW_ESTIMATE);
         inverse = fftwf_plan_dft_c2r_1d(n, bins, samples, FFTW_ESTIMATE);
     }
 
     ~Plans()
     {
-        const std::lock_guard<std::mutex> lock(plannerLock());
         fftwf_destroy_plan(forward);
         fftwf_destroy_plan(inverse);
         fftwf_free(samples);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reads the built LV2 bundle the way LV2 hosts do (lilv's lv2info, serdi for the
-# patch parameters that lv2info does not print) and checks ports and parameters;
-# see lv2info_check.py.
+# patch parameters that lv2info does not print) and checks ports and parameters,
+# see lv2info_check.py; then checks the bundle's data against the LV2 schemas
+# (sord_validate over lv2-dev's vocabularies), where any error fails.
 #
 # usage: run_lv2info_check.sh [BUILD_DIR]     (default: <repo>/build)
 set -euo pipefail
@@ -12,6 +13,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need_tool lv2info lilv-utils
 need_tool serdi serdi
 need_tool python3 python3
+need_tool sord_validate sordi
+LV2_SCHEMAS=/usr/lib/lv2
+[[ -f "$LV2_SCHEMAS/core.lv2/lv2core.ttl" ]] || fail "no LV2 schemas under $LV2_SCHEMAS (Debian package: lv2-dev)"
 
 lv2="$(need_bundle LV2 lv2)"
 # only the folder that holds the built bundle: no installed copy can answer instead
@@ -26,4 +30,14 @@ lv2_data_as_ntriples "$WORK_DIR/lv2info.txt" "$WORK_DIR/triples.nt"
 
 python3 "$HOSTS_DIR/lv2info_check.py" "$WORK_DIR/lv2info.txt" "$WORK_DIR/triples.nt" ||
     fail "LV2 metadata check failed; see the lines marked FAIL above"
-echo "PASS: lv2info sees $LINEBIRD_LV2_URI with its ports and parameters"
+
+# sord_validate's exit status does not tell a clean run from one with errors, and a file it
+# cannot read or parse only adds a line of its own: every such line fails.
+bundle_data=("$lv2"/*.ttl)
+sord_validate -l "$LV2_SCHEMAS"/*.lv2/*.ttl "${bundle_data[@]}" >"$WORK_DIR/validate.txt" 2>&1 || true
+if grep -q '^error\|^Skipping' "$WORK_DIR/validate.txt" || ! grep -q '^Found 0 errors among' "$WORK_DIR/validate.txt"; then
+    cat "$WORK_DIR/validate.txt"
+    fail "sord_validate: the bundle's data does not hold to the LV2 schemas"
+fi
+echo "ok     sord_validate: $(tail -n 1 "$WORK_DIR/validate.txt"), the LV2 schemas and the bundle's ${#bundle_data[@]} files"
+echo "PASS: lv2info sees $LINEBIRD_LV2_URI with its ports and parameters, and its data validates"
