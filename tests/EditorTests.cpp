@@ -949,7 +949,10 @@ TEST_CASE("Knob value boxes wear the look's cream text with no outline", "[edito
         CHECK(std::abs(brightest.getGreen() - vx::kCream.getGreen()) <= 2);
         CHECK(std::abs(brightest.getBlue() - vx::kCream.getBlue()) <= 2);
     }
+}
 
+namespace
+{
 juce::Image paintedArea(juce::Component& component, juce::Rectangle<int> area)
 {
     juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true);

@@ -215,7 +215,11 @@ TEST_CASE("a hosted parameter a host sets to no number plays as its default")
             if (!isChoice)
                 CHECK(out == expected);
         }
+    }
+}
 
+namespace
+{
 // How far the output is from the input one frame earlier, which is what the plug-in passes when
 // bypassed: plays two frames of a sine and compares the second frame of output with the first of
 // input.
