@@ -17,42 +17,58 @@ constexpr int kComboHeight = 26;
 constexpr int kPowerButtonWidth = 98;
 constexpr int kPowerButtonHeight = 24;
 
-void layOutKnobWithToggle(Editor::Control& control, int x0, int m, int h)
+// The area below a control's caption: left, top and height.
+struct CellBody
 {
-    const int b = std::min(h, kToggleHeight);
-    h -= b;
-    control.button->setBounds(x0 + (kCellWidth - kTextBoxWidth) / 2, m + h - (kToggleHeight - b) / 2,
-                              kTextBoxWidth, kToggleHeight);
-    control.slider->setBounds(x0, m, kCellWidth, h);
+    int left;
+    int top;
+    int height;
+};
+
+// The toggle takes the value box's place under the knob, squeezed when the cell is too short.
+void layOutKnobWithToggle(Editor::Control& control, CellBody body)
+{
+    const int toggleHeight = std::min(body.height, kToggleHeight);
+    const int knobHeight = body.height - toggleHeight;
+    control.button->setBounds(body.left + (kCellWidth - kTextBoxWidth) / 2,
+                              body.top + knobHeight - (kToggleHeight - toggleHeight) / 2, kTextBoxWidth,
+                              kToggleHeight);
+    control.slider->setBounds(body.left, body.top, kCellWidth, knobHeight);
 }
 
-void layOutSliderAndButton(Editor::Control& control, int x0, int m, int h)
+// A switch without a knob, or one inside a group, carries its caption just above it.
+void layOutSliderAndButton(Editor::Control& control, CellBody body)
 {
     if (control.slider != nullptr)
-        control.slider->setBounds(x0, m, kCellWidth, h);
+        control.slider->setBounds(body.left, body.top, kCellWidth, body.height);
     if (control.button == nullptr)
         return;
     const int inset = control.grouped ? kGroupedButtonInset : kButtonInset;
-    control.button->setBounds(x0 + inset, m + (h - kButtonHeight) / 2, kCellWidth - 2 * inset, kButtonHeight);
+    control.button->setBounds(body.left + inset, body.top + (body.height - kButtonHeight) / 2,
+                              kCellWidth - 2 * inset, kButtonHeight);
     if (control.slider == nullptr || control.grouped)
-        control.label.setBounds(x0, m + (h - kLabelHeight) / 2 - 27, kCellWidth, kLabelHeight);
+        control.label.setBounds(body.left, body.top + (body.height - kLabelHeight) / 2 - 27, kCellWidth,
+                                kLabelHeight);
 }
 
-void layOutCombo(Editor::Control& control, int x0, int m, int h,
+// Extra width widens the box to the left; the caption stays centred over it.
+void layOutCombo(Editor::Control& control, CellBody body,
                  const std::vector<std::pair<juce::String, int>>& comboWidths)
 {
-    int cx = x0 + kButtonInset;
-    int cw = kCellWidth - 2 * kButtonInset;
+    int comboLeft = body.left + kButtonInset;
+    int comboWidth = kCellWidth - 2 * kButtonInset;
     for (const auto& [id, extra] : comboWidths)
     {
         if (id == control.id)
         {
-            cx -= extra;
-            cw = std::max(0, cw + extra);
+            comboLeft -= extra;
+            comboWidth = std::max(0, comboWidth + extra);
         }
     }
-    control.combo->setBounds(cx, m + (h - kComboHeight) / 2, cw, kComboHeight);
-    control.label.setBounds(cx + cw / 2 - kCellWidth / 2, m + h / 2 - 36, kCellWidth, kLabelHeight);
+    control.combo->setBounds(comboLeft, body.top + (body.height - kComboHeight) / 2, comboWidth,
+                             kComboHeight);
+    control.label.setBounds(comboLeft + comboWidth / 2 - kCellWidth / 2, body.top + body.height / 2 - 36,
+                            kCellWidth, kLabelHeight);
 }
 
 int miniToggleWidth(const juce::String& text)
@@ -139,20 +155,19 @@ juce::Rectangle<int> powerButtonBounds(int columns)
 void layOutControl(Editor::Control& control, juce::Point<int> panelOrigin,
                    const std::vector<std::pair<juce::String, int>>& comboWidths)
 {
-    const int x0 = panelOrigin.x + control.x;
-    const int y0 = panelOrigin.y + control.y;
+    const int left = panelOrigin.x + control.x;
+    const int top = panelOrigin.y + control.y;
     const int labelHeight = std::min(control.height, kLabelHeight);
-    control.label.setBounds(x0, y0, kCellWidth, labelHeight);
-    const int m = y0 + labelHeight;
-    const int h = control.height - labelHeight;
+    control.label.setBounds(left, top, kCellWidth, labelHeight);
+    const CellBody body{left, top + labelHeight, control.height - labelHeight};
 
     if (control.hasToggle)
-        layOutKnobWithToggle(control, x0, m, h);
+        layOutKnobWithToggle(control, body);
     else
-        layOutSliderAndButton(control, x0, m, h);
+        layOutSliderAndButton(control, body);
 
     if (control.combo != nullptr)
-        layOutCombo(control, x0, m, h, comboWidths);
+        layOutCombo(control, body, comboWidths);
 }
 
 void placeMiniToggles(std::vector<Editor::MiniRef>& minis)
