@@ -1,6 +1,6 @@
 #include "vxui/ControlFactory.h"
 
-#include "vxui/Grid.h"
+#include "vxui/GridMetrics.h"
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
 

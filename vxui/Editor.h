@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vxui/GridMetrics.h"
 #include "vxui/Look.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,7 +26,7 @@ public:
     {
         int x = 0;
         int y = 0;
-        int height = 122;
+        int height = kCellHeight;
         juce::String id;
         bool dormant = false;
         bool grouped = false;

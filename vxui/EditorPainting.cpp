@@ -1,6 +1,6 @@
 #include "vxui/EditorPainting.h"
 
-#include "vxui/Grid.h"
+#include "vxui/GridMetrics.h"
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
 
@@ -165,13 +165,15 @@ void paintMeter(juce::Graphics& g, const Editor& editor)
             caption = text.fromFirstOccurrenceOf("\n", false, false);
     }
 
-    const auto readOutWidth = std::max(0.0f, bar.getWidth() + 48.0f);
+    const auto overhang = static_cast<float>(kMeterReadOutOverhang);
+    const auto readOutWidth = std::max(0.0f, bar.getWidth() + 2.0f * overhang);
     g.setColour(kCream);
     g.setFont(fontOfHeight(12.0f));
     g.drawText(caption,
-               juce::Rectangle<float>(bar.getX() - 24.0f, bar.getBottom() + 2.0f, readOutWidth, 16.0f),
+               juce::Rectangle<float>(bar.getX() - overhang, bar.getBottom() + 2.0f, readOutWidth, 16.0f),
                juce::Justification::centred, true);
-    g.drawText(valueText, juce::Rectangle<float>(bar.getX() - 24.0f, bar.getY() - 18.0f, readOutWidth, 16.0f),
+    g.drawText(valueText,
+               juce::Rectangle<float>(bar.getX() - overhang, bar.getY() - 18.0f, readOutWidth, 16.0f),
                juce::Justification::centred, true);
 }
 } // namespace vx

@@ -132,7 +132,6 @@ int editorHeight(int contentHeight, bool hasGroups)
     return std::max(kMinHeight, contentHeight + kBottomAllowance + groupAllowance);
 }
 
-// The bar keeps 24 pixels either side for its read-outs, which sit above and below it.
 juce::Rectangle<int> meterBarBounds(int width, int height)
 {
     const int left = std::min(width, kLeftColumn);
@@ -141,8 +140,8 @@ juce::Rectangle<int> meterBarBounds(int width, int height)
     const int freeHeight = height - top;
 
     const int slot = std::min(freeWidth, kMeterSlotWidth);
-    return {left + freeWidth - slot + 24, top + 18, std::max(0, slot - 48),
-            freeHeight >= 45 ? freeHeight - 44 : 0};
+    return {left + freeWidth - slot + kMeterReadOutOverhang, top + 18,
+            std::max(0, slot - 2 * kMeterReadOutOverhang), freeHeight >= 45 ? freeHeight - 44 : 0};
 }
 
 // In the header, its right edge 8 pixels inside the panel's.

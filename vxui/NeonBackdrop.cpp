@@ -1,6 +1,6 @@
 #include "vxui/NeonBackdrop.h"
 
-#include "vxui/Grid.h"
+#include "vxui/GridMetrics.h"
 #include "vxui/Palette.h"
 
 #include <algorithm>
