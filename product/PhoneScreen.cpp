@@ -13,6 +13,8 @@ namespace
 {
 const juce::Colour kPhoneBody{0xff0b0e15};
 const juce::Colour kAlert{0xffff4d5e};
+// The phone's share of the panel's width; the chart has the rest.
+constexpr float kPhoneColumnWidth = 190.0f;
 
 juce::Colour withAlphaByte(juce::Colour c, int alpha)
 {
@@ -37,6 +39,218 @@ int litBars(int status, float q)
     if (status == 2)
         return 1;
     return juce::roundToInt(q * 4.0f) + 1;
+}
+
+// What one paint shows, each value read once from the processor.
+struct CallReading
+{
+    bool bypassed;
+    const LineProfile& profile;
+    float quality;
+    int status;
+    double seconds;
+    // The output level from -48 dB (0) to -6 dB (1), which lights the arcs and the pass band.
+    float loudness;
+    double sampleRate;
+};
+
+CallReading readCall(LinebirdProcessor& processor)
+{
+    auto& state = processor.apvts;
+    const bool bypassed =
+        state.getRawParameterValue("bypass")->load() > 0.5f || processor.hostBypassed.load();
+    const float level = processor.outputLevelDb.load();
+    return {bypassed,
+            LinebirdProcessor::profile(juce::roundToInt(state.getRawParameterValue("type")->load())),
+            state.getRawParameterValue("quality")->load() * 0.01f,
+            bypassed ? 0 : processor.lineStatus.load(),
+            processor.callSeconds.load(),
+            juce::jlimit(0.0f, 1.0f, (level + 48.0f) / 42.0f),
+            processor.getSampleRate()};
+}
+
+// A rounded panel inset from the screen's edges; on its left the phone, with its display inset in
+// it, and to the phone's right the chart, which takes what width is left.
+struct ScreenLayout
+{
+    juce::Rectangle<float> panel;
+    juce::Rectangle<float> phone;
+    juce::Rectangle<float> display;
+    juce::Rectangle<float> chart;
+};
+
+ScreenLayout layoutFor(float width, float height)
+{
+    const float panelWidth = juce::jmax(0.0f, width - 20.0f);
+    const float panelHeight = juce::jmax(0.0f, height - 12.0f);
+    const float phoneColumn = juce::jmin(panelWidth, kPhoneColumnWidth);
+    const float phoneWidth = juce::jmax(0.0f, phoneColumn - 36.0f);
+    const float phoneHeight = juce::jmax(0.0f, panelHeight - 24.0f);
+    ScreenLayout layout;
+    layout.panel = {10.0f, 6.0f, panelWidth, panelHeight};
+    layout.phone = {28.0f, 18.0f, phoneWidth, phoneHeight};
+    layout.display = {38.0f, 32.0f, juce::jmax(0.0f, phoneWidth - 20.0f),
+                      juce::jmax(0.0f, phoneHeight - 28.0f)};
+    layout.chart = {phoneColumn + 26.0f, 24.0f, juce::jmax(0.0f, panelWidth - phoneColumn - 32.0f),
+                    juce::jmax(0.0f, panelHeight - 36.0f)};
+    return layout;
+}
+
+void paintPanel(juce::Graphics& g, juce::Rectangle<float> panel)
+{
+    g.setColour(withAlphaByte(vx::kPanel, 0xbf));
+    g.fillRoundedRectangle(panel, 10.0f);
+}
+
+void paintPhoneBody(juce::Graphics& g, juce::Rectangle<float> phone)
+{
+    g.setColour(kPhoneBody);
+    g.fillRoundedRectangle(phone, 18.0f);
+    g.setColour(withAlphaByte(vx::kCream, 0x40));
+    g.drawRoundedRectangle(phone, 18.0f, 1.5f);
+}
+
+void paintSignalBars(juce::Graphics& g, int status, float quality)
+{
+    const int lit = litBars(status, quality);
+    const auto litColour = status == 0 ? vx::kCyan : kAlert;
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto& bar = kBars[i];
+        g.setColour(i < lit ? litColour : withAlphaByte(vx::kCream, 0x2e));
+        g.fillRoundedRectangle({bar.x, bar.y, bar.w, bar.h}, 1.0f);
+    }
+}
+
+// The profile's name in the display's top corner, the call timer and the line status below it.
+void paintDisplayTexts(juce::Graphics& g, juce::Rectangle<float> display, const CallReading& call)
+{
+    const float x = display.getX();
+    const float width = display.getWidth();
+
+    g.setColour(withAlphaByte(vx::kCream, 0x99));
+    g.setFont(vx::fontOfHeight(10.0f, juce::Font::bold));
+    g.drawText(juce::String(call.profile.name).toUpperCase(),
+               juce::Rectangle<float>{x, 38.0f, juce::jmax(0.0f, width - 4.0f), 14.0f},
+               juce::Justification::centredRight, true);
+
+    g.setColour(vx::kCream);
+    g.setFont(vx::fontOfHeight(22.0f, juce::Font::bold));
+    g.drawText(PhoneScreen::timerText(call.bypassed, call.seconds),
+               juce::Rectangle<float>{x, 66.0f, width, 28.0f}, juce::Justification::centred, true);
+
+    g.setColour(call.status == 0 ? withAlphaByte(vx::kCream, 0x8c) : kAlert);
+    g.setFont(vx::fontOfHeight(11.0f, juce::Font::bold));
+    g.drawText(PhoneScreen::statusText(call.bypassed, call.status),
+               juce::Rectangle<float>{x, 96.0f, width, 16.0f}, juce::Justification::centred, true);
+}
+
+// Three arcs over a dot near the display's bottom, lit one after another as the level rises.
+void paintLevelArcs(juce::Graphics& g, juce::Rectangle<float> display, float loudness)
+{
+    const float cx = display.getX() + display.getWidth() * 0.5f;
+    const float cy = display.getY() + display.getHeight() - 4.0f;
+    const float radii[] = {9.0f, 16.0f, 23.0f};
+    for (int k = 0; k < 3; ++k)
+    {
+        const float lift = 3.0f * loudness - static_cast<float>(k);
+        juce::Path arc;
+        arc.addCentredArc(cx, cy, radii[k], radii[k], 0.0f, -0.9f, 0.9f, true);
+        g.setColour(vx::kCyan.withAlpha(lift < 0.0f ? 0.15f : 0.15f + 0.85f * juce::jmin(1.0f, lift)));
+        g.strokePath(arc,
+                     juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    g.setColour(withAlphaByte(vx::kCream, 0xcc));
+    g.fillEllipse(cx - 3.0f, cy - 3.0f, 6.0f, 6.0f);
+}
+
+void paintPhone(juce::Graphics& g, const ScreenLayout& layout, const CallReading& call)
+{
+    paintPhoneBody(g, layout.phone);
+    paintSignalBars(g, call.status, call.quality);
+    paintDisplayTexts(g, layout.display, call);
+    paintLevelArcs(g, layout.display, call.loudness);
+}
+
+// The chart's column from its top: the title, a gap, the plot and a strip for the axis labels. A
+// short column gives its height to the title first, then to the gap and the strip; the plot has
+// what is left.
+struct ChartRows
+{
+    float titleHeight;
+    float plotTop;
+    float plotHeight;
+};
+
+ChartRows chartRowsFor(juce::Rectangle<float> chart)
+{
+    const float titleHeight = juce::jmin(chart.getHeight(), 18.0f);
+    const float gap = juce::jmin(chart.getHeight() - titleHeight, 8.0f);
+    const float belowGap = chart.getHeight() - titleHeight - gap;
+    const float labelStrip = juce::jmin(belowGap, 16.0f);
+    return {titleHeight, chart.getY() + titleHeight + gap, belowGap - labelStrip};
+}
+
+// 20 Hz at the chart's left edge, 20 kHz at its right, on a log scale.
+float xOfFrequency(juce::Rectangle<float> chart, float hz)
+{
+    return chart.getX() + chart.getWidth() * std::log(hz / 20.0f) / std::log(1000.0f);
+}
+
+// The profile's band, brighter the louder the line, with its edges and its range written across it.
+void paintPassBand(juce::Graphics& g, juce::Rectangle<float> chart, const ChartRows& rows,
+                   const CallReading& call)
+{
+    const float plotTop = rows.plotTop;
+    const float plotHeight = rows.plotHeight;
+    const float lowX = xOfFrequency(chart, call.profile.lowHz);
+    const float highX = xOfFrequency(chart, PhoneScreen::passBandTop(call.profile, call.sampleRate));
+
+    const auto edge = withAlphaByte(vx::kCyan, 0x0d);
+    juce::ColourGradient band(edge, lowX, 0.0f, edge, highX, 0.0f, false);
+    band.addColour(0.5, vx::kCyan.withAlpha(call.bypassed ? 0.15f : 0.35f + 0.4f * call.loudness));
+    g.setGradientFill(band);
+    g.fillRoundedRectangle({lowX, plotTop + 4.0f, highX - lowX, juce::jmax(0.0f, plotHeight - 8.0f)}, 6.0f);
+
+    g.setColour(vx::kCyan);
+    if (plotTop + plotHeight - 4.0f > plotTop + 4.0f)
+    {
+        for (const float x : {lowX, highX})
+            g.fillRect(juce::Rectangle<float>{std::floor(x), plotTop + 4.0f, 1.0f, plotHeight - 8.0f});
+    }
+
+    g.setFont(vx::fontOfHeight(12.0f, juce::Font::bold));
+    g.drawText(PhoneScreen::bandLabel(call.profile, call.sampleRate),
+               juce::Rectangle<float>{lowX, plotTop + plotHeight * 0.5f - 9.0f, highX - lowX, 18.0f},
+               juce::Justification::centred, true);
+}
+
+void paintAxisLabels(juce::Graphics& g, juce::Rectangle<float> chart, const ChartRows& rows)
+{
+    g.setColour(withAlphaByte(vx::kCream, 0x73));
+    g.setFont(vx::fontOfHeight(10.0f, juce::Font::plain));
+    const std::pair<float, const char*> ticks[] = {{50.0f, "50"},   {100.0f, "100"}, {500.0f, "500"},
+                                                   {1000.0f, "1k"}, {5000.0f, "5k"}, {10000.0f, "10k"}};
+    const float labelTop = rows.plotTop + rows.plotHeight;
+    for (const auto& [f, text] : ticks)
+        g.drawText(text, juce::Rectangle<float>{xOfFrequency(chart, f) - 20.0f, labelTop, 40.0f, 14.0f},
+                   juce::Justification::centred, true);
+}
+
+void paintChart(juce::Graphics& g, juce::Rectangle<float> chart, const CallReading& call)
+{
+    const auto rows = chartRowsFor(chart);
+    g.setColour(vx::kCream);
+    g.setFont(vx::fontOfHeight(13.0f, juce::Font::bold));
+    g.drawText("WHAT GETS THROUGH THE LINE", chart.withHeight(rows.titleHeight),
+               juce::Justification::centredLeft, true);
+
+    g.setColour(withAlphaByte(vx::kCream, 0x0f));
+    g.fillRoundedRectangle({chart.getX(), rows.plotTop, chart.getWidth(), rows.plotHeight}, 6.0f);
+
+    paintPassBand(g, chart, rows, call);
+    paintAxisLabels(g, chart, rows);
 }
 } // namespace
 
@@ -92,123 +306,10 @@ juce::String PhoneScreen::bandLabel(const LineProfile& profile, double sampleRat
 
 void PhoneScreen::paint(juce::Graphics& g)
 {
-    auto& state = processor.apvts;
-    const bool bypassed =
-        state.getRawParameterValue("bypass")->load() > 0.5f || processor.hostBypassed.load();
-    const auto& profile =
-        LinebirdProcessor::profile(juce::roundToInt(state.getRawParameterValue("type")->load()));
-    const float q = state.getRawParameterValue("quality")->load() * 0.01f;
-    const int status = bypassed ? 0 : processor.lineStatus.load();
-    const double seconds = processor.callSeconds.load();
-    const float level = processor.outputLevelDb.load();
-
-    const auto w = static_cast<float>(getWidth());
-    const auto h = static_cast<float>(getHeight());
-    const float W = juce::jmax(0.0f, w - 20.0f);
-    const float H = juce::jmax(0.0f, h - 12.0f);
-    const float L = juce::jmin(W, 190.0f);
-    const float pw = juce::jmax(0.0f, L - 36.0f);
-    const float ph = juce::jmax(0.0f, H - 24.0f);
-    const float iw = juce::jmax(0.0f, pw - 20.0f);
-    const float ih = juce::jmax(0.0f, ph - 28.0f);
-
-    g.setColour(withAlphaByte(vx::kPanel, 0xbf));
-    g.fillRoundedRectangle({10.0f, 6.0f, W, H}, 10.0f);
-
-    const juce::Rectangle<float> phone{28.0f, 18.0f, pw, ph};
-    g.setColour(kPhoneBody);
-    g.fillRoundedRectangle(phone, 18.0f);
-    g.setColour(withAlphaByte(vx::kCream, 0x40));
-    g.drawRoundedRectangle(phone, 18.0f, 1.5f);
-
-    const int lit = litBars(status, q);
-    const auto litColour = status == 0 ? vx::kCyan : kAlert;
-    for (int i = 0; i < 5; ++i)
-    {
-        const auto& bar = kBars[i];
-        g.setColour(i < lit ? litColour : withAlphaByte(vx::kCream, 0x2e));
-        g.fillRoundedRectangle({bar.x, bar.y, bar.w, bar.h}, 1.0f);
-    }
-
-    g.setColour(withAlphaByte(vx::kCream, 0x99));
-    g.setFont(vx::fontOfHeight(10.0f, juce::Font::bold));
-    g.drawText(juce::String(profile.name).toUpperCase(),
-               juce::Rectangle<float>{38.0f, 38.0f, juce::jmax(0.0f, iw - 4.0f), 14.0f},
-               juce::Justification::centredRight, true);
-
-    g.setColour(vx::kCream);
-    g.setFont(vx::fontOfHeight(22.0f, juce::Font::bold));
-    g.drawText(timerText(bypassed, seconds), juce::Rectangle<float>{38.0f, 66.0f, iw, 28.0f},
-               juce::Justification::centred, true);
-
-    g.setColour(status == 0 ? withAlphaByte(vx::kCream, 0x8c) : kAlert);
-    g.setFont(vx::fontOfHeight(11.0f, juce::Font::bold));
-    g.drawText(statusText(bypassed, status), juce::Rectangle<float>{38.0f, 96.0f, iw, 16.0f},
-               juce::Justification::centred, true);
-
-    const float t = juce::jlimit(0.0f, 1.0f, (level + 48.0f) / 42.0f);
-    const float cx = 38.0f + iw * 0.5f;
-    const float cy = 32.0f + ih - 4.0f;
-    const float radii[] = {9.0f, 16.0f, 23.0f};
-    for (int k = 0; k < 3; ++k)
-    {
-        const float lift = 3.0f * t - static_cast<float>(k);
-        juce::Path arc;
-        arc.addCentredArc(cx, cy, radii[k], radii[k], 0.0f, -0.9f, 0.9f, true);
-        g.setColour(vx::kCyan.withAlpha(lift < 0.0f ? 0.15f : 0.15f + 0.85f * juce::jmin(1.0f, lift)));
-        g.strokePath(arc,
-                     juce::PathStrokeType(2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
-
-    g.setColour(withAlphaByte(vx::kCream, 0xcc));
-    g.fillEllipse(cx - 3.0f, cy - 3.0f, 6.0f, 6.0f);
-
-    const float chartX = L + 26.0f;
-    const float cw = juce::jmax(0.0f, W - L - 32.0f);
-    const float ch = juce::jmax(0.0f, H - 36.0f);
-    const float th = juce::jmin(ch, 18.0f);
-    g.setColour(vx::kCream);
-    g.setFont(vx::fontOfHeight(13.0f, juce::Font::bold));
-    g.drawText("WHAT GETS THROUGH THE LINE", juce::Rectangle<float>{chartX, 24.0f, cw, th},
-               juce::Justification::centredLeft, true);
-
-    const float gap = juce::jmin(ch - th, 8.0f);
-    const float py = 24.0f + th + gap;
-    const float rest = ch - th - gap;
-    const float lb = juce::jmin(rest, 16.0f);
-    const float phh = rest - lb;
-
-    g.setColour(withAlphaByte(vx::kCream, 0x0f));
-    g.fillRoundedRectangle({chartX, py, cw, phh}, 6.0f);
-
-    const auto xOf = [&](float f) { return chartX + cw * std::log(f / 20.0f) / std::log(1000.0f); };
-    const float xl = xOf(profile.lowHz);
-    const float xh = xOf(passBandTop(profile, processor.getSampleRate()));
-
-    const auto edge = withAlphaByte(vx::kCyan, 0x0d);
-    juce::ColourGradient band(edge, xl, 0.0f, edge, xh, 0.0f, false);
-    band.addColour(0.5, vx::kCyan.withAlpha(bypassed ? 0.15f : 0.35f + 0.4f * t));
-    g.setGradientFill(band);
-    g.fillRoundedRectangle({xl, py + 4.0f, xh - xl, juce::jmax(0.0f, phh - 8.0f)}, 6.0f);
-
-    g.setColour(vx::kCyan);
-    if (py + phh - 4.0f > py + 4.0f)
-    {
-        for (const float x : {xl, xh})
-            g.fillRect(juce::Rectangle<float>{std::floor(x), py + 4.0f, 1.0f, phh - 8.0f});
-    }
-
-    g.setFont(vx::fontOfHeight(12.0f, juce::Font::bold));
-    g.drawText(bandLabel(profile, processor.getSampleRate()),
-               juce::Rectangle<float>{xl, py + phh * 0.5f - 9.0f, xh - xl, 18.0f},
-               juce::Justification::centred, true);
-
-    g.setColour(withAlphaByte(vx::kCream, 0x73));
-    g.setFont(vx::fontOfHeight(10.0f, juce::Font::plain));
-    const std::pair<float, const char*> ticks[] = {{50.0f, "50"},   {100.0f, "100"}, {500.0f, "500"},
-                                                   {1000.0f, "1k"}, {5000.0f, "5k"}, {10000.0f, "10k"}};
-    for (const auto& [f, text] : ticks)
-        g.drawText(text, juce::Rectangle<float>{xOf(f) - 20.0f, py + phh, 40.0f, 14.0f},
-                   juce::Justification::centred, true);
+    const auto call = readCall(processor);
+    const auto layout = layoutFor(static_cast<float>(getWidth()), static_cast<float>(getHeight()));
+    paintPanel(g, layout.panel);
+    paintPhone(g, layout, call);
+    paintChart(g, layout.chart, call);
 }
 } // namespace lbd

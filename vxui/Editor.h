@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vxui/GridMetrics.h"
 #include "vxui/Look.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,15 +13,12 @@
 
 namespace vx
 {
+struct ControlSpec;
+class GridCursor;
+
 // A plug-in editor built from a list of short strings, one per control. Each string names a
-// parameter of the tree and, through a prefix or suffix character, the kind of control:
-//   "#Title"   section header          "!id"   power button in the header
-//   "_"        empty cell               "*Caption:id1,id2"  button resetting the ids to defaults
-//   "=id"      combo box for a choice   "~id"   inverted two-choice button, or three-choice cycle
-//   "|id"      tall cell, fader         "?id"   dormant knob, woken by the first press
-//   "id>tid"   knob with an override toggle bound to tid
-//   "[id" ... "id]"  a framed group of controls
-// Anything else is a knob, a choice button (two choices) or a combo box (other choice counts).
+// parameter of the tree and, through a prefix or suffix character, the kind of control; the
+// strings' language is set out beside its parser, in ControlSpec.h.
 class Editor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -28,7 +26,7 @@ public:
     {
         int x = 0;
         int y = 0;
-        int height = 122;
+        int height = kCellHeight;
         juce::String id;
         bool dormant = false;
         bool grouped = false;
@@ -104,57 +102,16 @@ public:
     bool groupOpen = false;
 
 private:
-    // Where the next grid cell goes while the list is read, in layout units.
-    struct GridCursor
-    {
-        int column = 0;
-        int top = 0;
-        int rowHeight = 126;
-    };
-
-    // A parameter control string taken apart: "[", one prefix character, ID, ">" toggle ID, "]".
-    struct ParsedEntry
-    {
-        bool opensGroup = false;
-        bool closesGroup = false;
-        juce::juce_wchar prefix = 0;
-        juce::String id;
-        juce::String toggleId;
-    };
-
     void timerCallback() override;
 
-    static int countGridColumns(const juce::StringArray& entries);
-    void readEntry(const juce::String& entry, GridCursor& grid);
+    void readEntry(const ControlSpec& spec, GridCursor& grid);
     void addSection(const juce::String& sectionTitle, GridCursor& grid);
-    void addParameterControl(const juce::String& entry, GridCursor& grid);
-    static ParsedEntry parseParameterEntry(juce::String entry);
-    Control& placeControl(const ParsedEntry& parsed, GridCursor& grid);
-    void addCaption(Control& control, juce::RangedAudioParameter& param);
-    void addBoundControl(Control& control, juce::RangedAudioParameter& param, const ParsedEntry& parsed);
-    void advance(GridCursor& grid) const;
-    int contentHeight(const GridCursor& grid) const;
-    void sizeToContent(const GridCursor& grid);
-
-    void addChoiceBox(Control& control, juce::AudioParameterChoice& param);
-    void addChoiceButton(Control& control, juce::AudioParameterChoice& param, bool inverted);
-    void addCycleButton(Control& control, juce::AudioParameterChoice& param);
-    void addKnob(Control& control, bool tall, bool withTextBox);
-    void makeDormant(Control& control);
-    void addOverrideToggle(Control& control, juce::RangedAudioParameter& toggle);
+    void addParameterControl(const ControlSpec& spec, GridCursor& grid);
+    Control& placeControl(const ControlSpec& spec, GridCursor& grid);
     void addPowerButton(const juce::String& paramId);
     void showPowerState(bool parameterOn);
     void refreshPowerButton();
-    void addActionButton(const juce::String& entry, GridCursor& grid);
-
-    void layOutControl(Control& control, int left, int top);
-    void layOutCombo(Control& control, int x0, int m, int h);
-
-    void paintHeader(juce::Graphics& g);
-    void paintSections(juce::Graphics& g);
-    void paintGroups(juce::Graphics& g);
-    bool isKnobWithSwitches(int first, int last) const;
-    void paintMeter(juce::Graphics& g);
+    void addActionButton(const ControlSpec& spec, GridCursor& grid);
     void updateMeterLevel();
 
     juce::RangedAudioParameter* powerParam = nullptr;
