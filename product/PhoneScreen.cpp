@@ -2,6 +2,7 @@
 
 #include "product/Processor.h"
 #include "product/line/Limits.h"
+#include "product/line/LineStatus.h"
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
 
@@ -32,9 +33,9 @@ constexpr BarRect kBars[] = {
 
 int litBars(int status, float q)
 {
-    if (status == 1)
+    if (status == linestatus::silenced)
         return 0;
-    if (status == 2)
+    if (status == linestatus::garbled)
         return 1;
     return juce::roundToInt(q * 4.0f) + 1;
 }
@@ -67,9 +68,9 @@ juce::String PhoneScreen::statusText(bool bypassed, int status)
 {
     if (bypassed)
         return "BYPASS";
-    if (status == 1)
+    if (status == linestatus::silenced)
         return "SIGNAL LOST";
-    if (status == 2)
+    if (status == linestatus::garbled)
         return "POOR CONNECTION";
     return "ON CALL";
 }
@@ -98,7 +99,7 @@ void PhoneScreen::paint(juce::Graphics& g)
     const auto& profile =
         LinebirdProcessor::profile(juce::roundToInt(state.getRawParameterValue("type")->load()));
     const float q = state.getRawParameterValue("quality")->load() * 0.01f;
-    const int status = bypassed ? 0 : processor.lineStatus.load();
+    const int status = bypassed ? linestatus::onCall : processor.lineStatus.load();
     const double seconds = processor.callSeconds.load();
     const float level = processor.outputLevelDb.load();
 
@@ -122,7 +123,7 @@ void PhoneScreen::paint(juce::Graphics& g)
     g.drawRoundedRectangle(phone, 18.0f, 1.5f);
 
     const int lit = litBars(status, q);
-    const auto litColour = status == 0 ? vx::kCyan : kAlert;
+    const auto litColour = status == linestatus::onCall ? vx::kCyan : kAlert;
     for (int i = 0; i < 5; ++i)
     {
         const auto& bar = kBars[i];
@@ -141,7 +142,7 @@ void PhoneScreen::paint(juce::Graphics& g)
     g.drawText(timerText(bypassed, seconds), juce::Rectangle<float>{38.0f, 66.0f, iw, 28.0f},
                juce::Justification::centred, true);
 
-    g.setColour(status == 0 ? withAlphaByte(vx::kCream, 0x8c) : kAlert);
+    g.setColour(status == linestatus::onCall ? withAlphaByte(vx::kCream, 0x8c) : kAlert);
     g.setFont(vx::fontOfHeight(11.0f, juce::Font::bold));
     g.drawText(statusText(bypassed, status), juce::Rectangle<float>{38.0f, 96.0f, iw, 16.0f},
                juce::Justification::centred, true);
