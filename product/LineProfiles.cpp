@@ -24,7 +24,7 @@ constexpr LineTraits kTraits[] = {
     {{8000.0f, true}, {NoiseKind::wire, 0.0004f}, {1.0f, false}, {SpeakerKind::cone, 0.0f}, false, false},
     // MOBILE: the far phone's microphone noise
     {{0.0f, false}, {NoiseKind::microphone, 0.0f}, {1.0f, false}, {SpeakerKind::cone, 0.0f}, false, false},
-    // INTERNET: the same
+    // INTERNET: the far computer's microphone noise
     {{0.0f, false}, {NoiseKind::microphone, 0.0f}, {1.0f, false}, {SpeakerKind::cone, 0.0f}, false, false},
     // SPEAKERPHONE: heard in the room it plays into
     {{0.0f, false}, {NoiseKind::microphone, 0.0f}, {1.0f, false}, {SpeakerKind::cone, 0.0f}, true, false},
