@@ -1,15 +1,15 @@
 #pragma once
 
-// One kind of line: its pass band and the character numbers the chain's stages read.
+// One kind of line: its pass band, the character numbers the chain's stages read, and its names.
 struct LineProfile
 {
     float lowHz;
     float highHz;
     float speakerBase;   // the speaker amount never falls below this
     float dropoutWeight; // scales the chance that a dropout starts
-    float gateWeight;    // > 0: the gate works over its full range, else at 0.35 of it
     float codecAmount;   // 0: analogue line, no codec and no garbled frames
-    const char* name;
+    const char* name;    // as the phone screen shows it: the choice in capitals
+    const char* choice;  // the type parameter's choice, as hosts and the renderer name it
 };
 
 namespace lineprofile

@@ -20,15 +20,21 @@ std::unique_ptr<juce::AudioParameterChoice> choice(const char* id, const char* n
     return std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id, 1}, name, choices,
                                                         defaultIndex);
 }
+
+juce::StringArray lineChoices()
+{
+    juce::StringArray choices;
+    for (int index = 0; index < lineprofile::count; ++index)
+        choices.add(LinebirdProcessor::profile(index).choice);
+    return choices;
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout LinebirdProcessor::layout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout params;
     params.add(choice("bypass", "Bypass", {"Active", "Bypass"}, 0));
-    params.add(choice("type", "Type",
-                      {"Vintage", "Mobile", "Internet", "Speakerphone", "Walkie", "AM Radio", "Megaphone"},
-                      1));
+    params.add(choice("type", "Type", lineChoices(), lineprofile::mobile));
     params.add(percent("quality", "Quality", 60.0f));
     params.add(percent("dropouts", "Dropouts", 0.0f));
     params.add(percent("gate", "Gate", 40.0f));

@@ -2,6 +2,7 @@
 
 #include "product/Processor.h"
 #include "product/line/Limits.h"
+#include "product/line/LineStatus.h"
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
 
@@ -34,9 +35,9 @@ constexpr BarRect kBars[] = {
 
 int litBars(int status, float q)
 {
-    if (status == 1)
+    if (status == linestatus::silenced)
         return 0;
-    if (status == 2)
+    if (status == linestatus::garbled)
         return 1;
     return juce::roundToInt(q * 4.0f) + 1;
 }
@@ -63,7 +64,7 @@ CallReading readCall(LinebirdProcessor& processor)
     return {bypassed,
             LinebirdProcessor::profile(juce::roundToInt(state.getRawParameterValue("type")->load())),
             state.getRawParameterValue("quality")->load() * 0.01f,
-            bypassed ? 0 : processor.lineStatus.load(),
+            bypassed ? linestatus::onCall : processor.lineStatus.load(),
             processor.callSeconds.load(),
             juce::jlimit(0.0f, 1.0f, (level + 48.0f) / 42.0f),
             processor.getSampleRate()};
@@ -113,7 +114,7 @@ void paintPhoneBody(juce::Graphics& g, juce::Rectangle<float> phone)
 void paintSignalBars(juce::Graphics& g, int status, float quality)
 {
     const int lit = litBars(status, quality);
-    const auto litColour = status == 0 ? vx::kCyan : kAlert;
+    const auto litColour = status == linestatus::onCall ? vx::kCyan : kAlert;
     for (int i = 0; i < 5; ++i)
     {
         const auto& bar = kBars[i];
@@ -139,7 +140,7 @@ void paintDisplayTexts(juce::Graphics& g, juce::Rectangle<float> display, const 
     g.drawText(PhoneScreen::timerText(call.bypassed, call.seconds),
                juce::Rectangle<float>{x, 66.0f, width, 28.0f}, juce::Justification::centred, true);
 
-    g.setColour(call.status == 0 ? withAlphaByte(vx::kCream, 0x8c) : kAlert);
+    g.setColour(call.status == linestatus::onCall ? withAlphaByte(vx::kCream, 0x8c) : kAlert);
     g.setFont(vx::fontOfHeight(11.0f, juce::Font::bold));
     g.drawText(PhoneScreen::statusText(call.bypassed, call.status),
                juce::Rectangle<float>{x, 96.0f, width, 16.0f}, juce::Justification::centred, true);
@@ -281,9 +282,9 @@ juce::String PhoneScreen::statusText(bool bypassed, int status)
 {
     if (bypassed)
         return "BYPASS";
-    if (status == 1)
+    if (status == linestatus::silenced)
         return "SIGNAL LOST";
-    if (status == 2)
+    if (status == linestatus::garbled)
         return "POOR CONNECTION";
     return "ON CALL";
 }

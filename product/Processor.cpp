@@ -115,17 +115,18 @@ LinebirdProcessor::BlockSettings
 LinebirdProcessor::takeSnapshot(int index, bool hostBypass) const noexcept LINEBIRD_NONBLOCKING
 {
     const auto& p = profile(index);
+    const auto& t = traits(index);
     const auto percent = [](const CachedParameter& param) { return param.load() / 100.0f; };
     const auto spk = std::min(1.0f, p.speakerBase + (1.0f - p.speakerBase) * percent(params.speaker));
 
     BlockSettings block{};
-    block.index = index;
     block.profile = &p;
+    block.traits = &t;
     block.bypassOn = hostBypass || params.bypass.load() > 0.5f;
     block.q = percent(params.quality);
     block.dr = percent(params.dropouts);
     block.lv = percent(params.leveler);
-    block.g = std::clamp(percent(params.gate) * (p.gateWeight > 0.0f ? 1.0f : 0.35f), 0.0f, 1.0f);
+    block.g = std::clamp(percent(params.gate) * t.gate.range, 0.0f, 1.0f);
     block.spk = spk;
     block.nz = percent(params.noise);
     block.alwaysNoise = params.noisemode.load() > 0.5f;
@@ -156,11 +157,11 @@ void LinebirdProcessor::followTransport(BlockSettings& block) noexcept LINEBIRD_
 void LinebirdProcessor::prepareStagesForBlock(const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING
 {
     const auto fs = static_cast<float>(sampleRate);
-    speaker.setBlock(block.index, block.spk, fs);
+    speaker.setBlock(block.traits->speaker, block.spk, fs);
     leveler.setBlock(block.lv, fs);
-    gate.setBlock(block.g, block.index, fs, sampleRate);
-    noise.setBlock(block.index, block.nz, block.alwaysNoise, block.playing, sampleRate);
-    converter.setBlock(block.index, block.q, fs);
+    gate.setBlock(block.g, block.traits->gate.pushToTalk, fs, sampleRate);
+    noise.setBlock(block.traits->noise, block.nz, block.alwaysNoise, block.playing, sampleRate);
+    converter.setBlock(block.traits->converter, block.q, fs);
     frames.setBlock(*block.profile, block.q, block.dr, sampleRate);
     room.setBlock(block.spk, fs);
     echoes.setBlock(block.spk);
@@ -192,10 +193,10 @@ float LinebirdProcessor::sendSample(float x, bool& open) noexcept LINEBIRD_NONBL
 float LinebirdProcessor::receiveSample(float y, const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING
 {
     y = speaker.process(y);
-    if (block.index == lineprofile::speakerphone)
+    if (block.traits->hasRoom)
         y = room.process(y);
     y = post.process(y);
-    if (block.index == lineprofile::megaphone)
+    if (block.traits->hasEchoes)
         y = echoes.process(y);
     return y * block.outGain;
 }

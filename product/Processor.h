@@ -10,6 +10,7 @@
 #include "product/line/Gate.h"
 #include "product/line/Leveler.h"
 #include "product/line/LineNoise.h"
+#include "product/line/LineTraits.h"
 #include "product/line/PeakHold.h"
 #include "product/line/PostFilters.h"
 #include "product/line/Room.h"
@@ -31,6 +32,7 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
     static const LineProfile& profile(int index) noexcept LINEBIRD_NONBLOCKING;
+    static const LineTraits& traits(int index) noexcept LINEBIRD_NONBLOCKING;
 
     const juce::String getName() const override { return "VX Linebird"; }
 
@@ -103,11 +105,14 @@ private:
             output;
     };
 
-    // Everything the chain reads for one block, taken once before the first sample.
+    // Everything the chain reads for one block, taken once before the first sample. The short names
+    // are controls as shares of 0 to 1: q quality, dr dropouts, lv leveler, nz noise, mx mix; g the
+    // gate control times the line's gate range; spk the speaker control, blended up from the line's
+    // own floor (speakerBase) to 1. outGain is the output control turned from dB into a gain.
     struct BlockSettings
     {
-        int index;
         const LineProfile* profile;
+        const LineTraits* traits;
         bool bypassOn;
         float q, dr, lv, g, spk, nz;
         bool alwaysNoise;

@@ -23,7 +23,7 @@ DropoutStats runDropouts(int type, float dr, float q, int frames)
         const bool free = dropouts.framesLeft() <= 0;
         const auto status = dropouts.nextFrame(LinebirdProcessor::profile(type), dr, q, random);
         stats.freeFrames += free ? 1 : 0;
-        if (free && status != Dropouts::normal)
+        if (free && status != linestatus::onCall)
         {
             ++stats.starts;
             ++stats.kinds[status];
@@ -153,7 +153,7 @@ TEST_CASE("dropout events by profile: chance, kind and length")
         CHECK(measured == Approx(c.chance).margin(0.004));
         if (stats.starts == 0)
             continue;
-        const auto garbled = stats.kinds.count(Dropouts::garbled) ? stats.kinds.at(Dropouts::garbled) : 0;
+        const auto garbled = stats.kinds.count(linestatus::garbled) ? stats.kinds.at(linestatus::garbled) : 0;
         if (c.garbles)
         {
             CHECK(static_cast<double>(garbled) / stats.starts == Approx(0.55).margin(0.02));
@@ -173,14 +173,14 @@ TEST_CASE("a running dropout plays to its end after the control goes to zero")
     Dropouts dropouts;
     juce::Random random(11);
     const auto& mobile = LinebirdProcessor::profile(lineprofile::mobile);
-    while (dropouts.nextFrame(mobile, 1.0f, 0.0f, random) == Dropouts::normal)
+    while (dropouts.nextFrame(mobile, 1.0f, 0.0f, random) == linestatus::onCall)
     {
     }
     const auto remaining = dropouts.framesLeft();
     for (int f = 0; f < remaining; ++f)
-        CHECK(dropouts.nextFrame(mobile, 0.0f, 0.0f, random) != Dropouts::normal);
+        CHECK(dropouts.nextFrame(mobile, 0.0f, 0.0f, random) != linestatus::onCall);
     for (int f = 0; f < 1000; ++f)
-        CHECK(dropouts.nextFrame(mobile, 0.0f, 0.0f, random) == Dropouts::normal);
+        CHECK(dropouts.nextFrame(mobile, 0.0f, 0.0f, random) == linestatus::onCall);
 }
 
 TEST_CASE("the line status follows the frames: codec lines garble, analogue lines only go silent")

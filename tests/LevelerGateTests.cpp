@@ -69,7 +69,7 @@ TEST_CASE("the gate holds open for 60 ms after the level falls, then closes in 2
         const auto g = 0.4f;
         Gate gate;
         gate.reset();
-        gate.setBlock(g, lineprofile::mobile, fs, rate);
+        gate.setBlock(g, LinebirdProcessor::traits(lineprofile::mobile).gate.pushToTalk, fs, rate);
 
         // A level just above the threshold falls below it on the first silent sample.
         const auto threshold = std::pow(10.0f, (22.0f * g - 52.0f) / 20.0f);

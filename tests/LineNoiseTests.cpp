@@ -65,7 +65,7 @@ TEST_CASE("the noise envelope rises in 5 ms in the mode Always")
 {
     LineNoise noise;
     noise.reset();
-    noise.setBlock(lineprofile::vintage, 1.0f, true, true, 48000.0);
+    noise.setBlock(LinebirdProcessor::traits(lineprofile::vintage).noise, 1.0f, true, true, 48000.0);
     for (int i = 0; i < 240; ++i)
         noise.followGate(false);
     CHECK(noise.envelopeLevel() == Approx(1.0f - std::exp(-1.0f)).epsilon(0.01));
@@ -122,7 +122,7 @@ TEST_CASE("crackle fires about 19.2 times a second on VINTAGE and half as often 
         INFO("type " << c.type << " at " << c.sampleRate);
         LineNoise noise;
         noise.reset();
-        noise.setBlock(c.type, 1.0f, true, true, c.sampleRate);
+        noise.setBlock(LinebirdProcessor::traits(c.type).noise, 1.0f, true, true, c.sampleRate);
         const int seconds = 20;
         const auto samples = static_cast<int>(seconds * c.sampleRate);
         for (int i = 0; i < 2000; ++i)

@@ -192,7 +192,7 @@ TEST_CASE("band label gives each profile's pass band with an en dash", "[phone]"
         CHECK(lbd::PhoneScreen::bandLabel(LinebirdProcessor::profile(i), 48000.0) ==
               juce::String(juce::CharPointer_UTF8(expected[i])));
     }
-    CHECK(lbd::PhoneScreen::bandLabel({300.0f, 950.0f, 0, 0, 0, 0, "x"}, 48000.0) ==
+    CHECK(lbd::PhoneScreen::bandLabel({300.0f, 950.0f, 0, 0, 0, "x", "x"}, 48000.0) ==
           juce::String(juce::CharPointer_UTF8("300 Hz \xe2\x80\x93 950 Hz")));
 }
 

@@ -18,7 +18,9 @@ mkdir -p out
 espeak-ng -s 150 -w out/voice.wav \
     "Hello, can you hear me? The line is breaking up. I will call you back in five minutes."
 render=build/tools/linebird-render
-for type in Vintage Mobile Internet Speakerphone Walkie "AM Radio" Megaphone; do
+mapfile -t types < <(bash tools/line-types.sh "$render")
+((${#types[@]})) || exit 1
+for type in "${types[@]}"; do
     name=$(echo "$type" | tr 'A-Z ' 'a-z-')
     "$render" --set "type=$type" out/voice.wav -o "out/voice-$name.wav"
     echo "rendered out/voice-$name.wav"

@@ -1,23 +1,16 @@
 #include "product/line/Converter.h"
 
-#include "product/LineProfile.h"
-
 #include <cmath>
 
-void Converter::setBlock(int profileIndex, float q, float fs) noexcept LINEBIRD_NONBLOCKING
+void Converter::setBlock(const ConverterTraits& traits, float q, float fs) noexcept LINEBIRD_NONBLOCKING
 {
     const auto bitsBefore = bits;
     bits = 0;
-    step = 1.0f;
-    if (profileIndex == lineprofile::vintage)
+    step = traits.holdRateHz > 0.0f ? traits.holdRateHz / fs : 1.0f;
+    if (traits.muLaw)
     {
-        step = 8000.0f / fs;
         bits = 8 - static_cast<int>(std::round(2.0f * (1.0f - q)));
         levels = static_cast<float>(1 << (bits - 1));
-    }
-    else if (profileIndex == lineprofile::walkie)
-    {
-        step = 11025.0f / fs;
     }
     if (bits != bitsBefore)
         heldOut = bits > 0 ? companded(held) : held;

@@ -2,6 +2,7 @@
 
 #include "product/Nonblocking.h"
 #include "product/line/Biquad.h"
+#include "product/line/LineTraits.h"
 
 // A low-rate converter: anti-alias low-pass at 3600 Hz, sample-and-hold at the line's own rate
 // (no interpolation, so the images ring on), and on the old landline μ-law companding to
@@ -19,10 +20,9 @@ public:
     void setupFilters(float fs) noexcept LINEBIRD_NONBLOCKING { antiAlias.setLowPass(fs, 3600.0f); }
     void clearFilters() { antiAlias.clear(); }
 
-    void setBlock(int profileIndex, float q, float fs) noexcept LINEBIRD_NONBLOCKING;
+    void setBlock(const ConverterTraits& traits, float q, float fs) noexcept LINEBIRD_NONBLOCKING;
 
     bool isActive() const noexcept { return step < 1.0f; }
-    int muLawBits() const noexcept { return bits; }
 
     float process(float y) noexcept LINEBIRD_NONBLOCKING
     {

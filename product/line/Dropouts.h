@@ -2,6 +2,7 @@
 
 #include "product/LineProfile.h"
 #include "product/Nonblocking.h"
+#include "product/line/LineStatus.h"
 
 #include <juce_core/juce_core.h>
 
@@ -10,32 +11,25 @@
 class Dropouts
 {
 public:
-    enum Status
-    {
-        normal = 0,
-        silenced = 1,
-        garbled = 2
-    };
-
     void reset()
     {
         hopsLeft = 0;
-        kind = normal;
+        kind = linestatus::onCall;
     }
 
-    Status nextFrame(const LineProfile& profile, float dr, float q,
-                     juce::Random& random) noexcept LINEBIRD_NONBLOCKING
+    linestatus::Status nextFrame(const LineProfile& profile, float dr, float q,
+                                 juce::Random& random) noexcept LINEBIRD_NONBLOCKING
     {
         if (dr > 0.0f && hopsLeft <= 0)
         {
             const auto chance = profile.dropoutWeight * dr * dr * (0.06f + 0.06f * (1.0f - q));
             if (!(chance > LINEBIRD_UNCHECKED_CALL(random.nextFloat())))
-                return normal;
+                return linestatus::onCall;
             startEvent(profile, random);
         }
         else if (hopsLeft <= 0)
         {
-            return normal;
+            return linestatus::onCall;
         }
         --hopsLeft;
         return kind;
@@ -48,16 +42,16 @@ private:
     {
         if (profile.codecAmount > 0.0f && LINEBIRD_UNCHECKED_CALL(random.nextFloat()) < 0.55f)
         {
-            kind = garbled;
+            kind = linestatus::garbled;
             hopsLeft = 3 + LINEBIRD_UNCHECKED_CALL(random.nextInt(5));
         }
         else
         {
-            kind = silenced;
+            kind = linestatus::silenced;
             hopsLeft = 2 + LINEBIRD_UNCHECKED_CALL(random.nextInt(6));
         }
     }
 
     int hopsLeft = 0;
-    Status kind = normal;
+    linestatus::Status kind = linestatus::onCall;
 };

@@ -71,10 +71,10 @@ void FrameEngine::processFrame(juce::Random& random,
     if (statusListener != nullptr)
         statusListener->frameDecided(status);
 
-    if (status == Dropouts::silenced)
+    if (status == linestatus::silenced)
         return;
 
-    if (status == Dropouts::garbled)
+    if (status == linestatus::garbled)
     {
         if (lastGoodFramePending)
             rememberLastGoodFrame();

@@ -3,6 +3,7 @@
 #include "product/Nonblocking.h"
 #include "product/line/Codec.h"
 #include "product/line/Dropouts.h"
+#include "product/line/LineStatus.h"
 #include "product/line/RealFft.h"
 
 #include <juce_core/juce_core.h>
@@ -21,7 +22,7 @@ public:
     struct StatusListener
     {
         virtual ~StatusListener() = default;
-        virtual void frameDecided(int status) noexcept LINEBIRD_NONBLOCKING = 0;
+        virtual void frameDecided(linestatus::Status status) noexcept LINEBIRD_NONBLOCKING = 0;
     };
 
     void prepare(int frameSize);
@@ -46,7 +47,6 @@ public:
         return out;
     }
 
-    const Codec& codec() const noexcept { return lineCodec; }
     void setStatusListener(StatusListener* listener) noexcept { statusListener = listener; }
 
 private:

@@ -24,7 +24,7 @@ public:
         hold = 0;
     }
 
-    void setBlock(float g, int profileIndex, float fs, double sampleRate) noexcept LINEBIRD_NONBLOCKING;
+    void setBlock(float g, bool pushToTalk, float fs, double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
     Step process(float x) noexcept LINEBIRD_NONBLOCKING
     {
@@ -46,7 +46,6 @@ public:
     }
 
     float gain() const noexcept { return currentGain; }
-    int holdSamples() const noexcept { return holdLength; }
 
 private:
     float envelope = 0.0f;

@@ -1,30 +1,25 @@
 #include "product/line/LineNoise.h"
 
-#include "product/LineProfile.h"
-
-void LineNoise::setBlock(int profileIndex, float noiseAmount, bool alwaysNoise, bool transportPlaying,
-                         double sampleRate) noexcept LINEBIRD_NONBLOCKING
+void LineNoise::setBlock(const NoiseTraits& traits, float noiseAmount, bool alwaysNoise,
+                         bool transportPlaying, double sampleRate) noexcept LINEBIRD_NONBLOCKING
 {
     const auto fs = static_cast<float>(sampleRate);
-    using namespace lineprofile;
     nz = noiseAmount;
     always = alwaysNoise;
     playing = transportPlaying;
 
-    inputNoiseOn = profileIndex == mobile || profileIndex == internet || profileIndex == speakerphone;
+    inputNoiseOn = traits.kind == NoiseKind::microphone;
     inputLevel = 0.0035f * nz * nz;
 
-    analogueOn = profileIndex == vintage || profileIndex == walkie || profileIndex == amRadio;
-    hissOnlyWhileOpen = profileIndex == walkie;
+    analogueOn = traits.kind == NoiseKind::wire || traits.kind == NoiseKind::radio;
+    hissOnlyWhileOpen = traits.kind == NoiseKind::radio;
     hissLevel = 0.01f * nz * nz;
-    humLevel = profileIndex == walkie ? 0.0f : 0.006f * nz;
+    humLevel = traits.kind == NoiseKind::wire ? 0.006f * nz : 0.0f;
 
-    // Per second, not per sample: the crackle rate is the same at every host rate.
+    // The chance is given per sample at 48 kHz and divided by the host rate's ratio to 48 kHz, so a
+    // line crackles as often per second at every rate.
     const auto rateScale = static_cast<float>(sampleRate / 48000.0);
-    const auto cracklesPerSample = profileIndex == vintage   ? 0.0004f
-                                   : profileIndex == amRadio ? 0.0002f
-                                                             : 0.0f;
-    crackleChance = cracklesPerSample * nz / rateScale;
+    crackleChance = traits.cracklesPerSampleAt48k * nz / rateScale;
 
     humStep = 50.0f / fs;
     risingCoeff = 1.0f - std::exp(-1.0f / (0.005f * fs));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "product/Nonblocking.h"
+#include "product/line/LineTraits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,7 +20,7 @@ public:
         humPhase = 0.0f;
     }
 
-    void setBlock(int profileIndex, float nz, bool alwaysNoise, bool transportPlaying,
+    void setBlock(const NoiseTraits& traits, float nz, bool alwaysNoise, bool transportPlaying,
                   double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
     float addInputNoise(float x, juce::Random& random) noexcept LINEBIRD_NONBLOCKING
@@ -83,7 +84,6 @@ public:
     }
 
     float envelopeLevel() const noexcept { return envelope; }
-    float squelchLevel() const noexcept { return squelchTail; }
 
 private:
     static float bipolar(juce::Random& random) noexcept LINEBIRD_NONBLOCKING

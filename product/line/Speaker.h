@@ -3,6 +3,7 @@
 #include "product/Nonblocking.h"
 #include "product/line/Biquad.h"
 #include "product/line/FastTanh.h"
+#include "product/line/LineTraits.h"
 
 // The far end's small loudspeaker: one or two resonance peaks, then a soft saturation that is
 // normalised so a half-scale input comes out at half scale whatever the drive.
@@ -16,7 +17,7 @@ public:
         float drive;
     };
 
-    static Voicing voicing(int profileIndex, float spk) noexcept LINEBIRD_NONBLOCKING;
+    static Voicing voicing(const SpeakerTraits& traits, float spk) noexcept LINEBIRD_NONBLOCKING;
 
     void clear()
     {
@@ -24,7 +25,7 @@ public:
         resonanceB.clear();
     }
 
-    void setBlock(int profileIndex, float spk, float fs) noexcept LINEBIRD_NONBLOCKING;
+    void setBlock(const SpeakerTraits& traits, float spk, float fs) noexcept LINEBIRD_NONBLOCKING;
 
     float process(float y) noexcept LINEBIRD_NONBLOCKING
     {

@@ -12,11 +12,13 @@
 -- mode of that label: by its saved state and by what the track meters.
 -- It also checks the channels, the latency Ardour sees and the parameters.
 -- Run through run_ardour_check.sh, which prepares HOME, the plug-in folders,
--- Ardour's VST3 cache and the LV2's labelled choices.
+-- Ardour's VST3 cache, the LV2's labelled choices and the plug-in's line types.
 --
 -- usage: ardour7-lua ardour_check.lua SESSION_DIR ARG [ARG ...]
---   ARG is VST3=NAME, LV2=URI or CHOICES=FILE; FILE holds the LV2's scale
---   points, one "parameter<TAB>value<TAB>label" a line (lv2_choices.py)
+--   ARG is VST3=NAME, LV2=URI, CHOICES=FILE or TYPES=FILE; a CHOICES file holds
+--   the LV2's scale points, one "parameter<TAB>value<TAB>label" a line
+--   (lv2_choices.py), a TYPES file the plug-in's line types in the order of
+--   `type`, one a line (as linebird-render --list prints them)
 
 local session_dir = arg[1]
 assert(session_dir, "usage: ardour_check.lua SESSION_DIR FORMAT=ID ...")
@@ -33,10 +35,10 @@ local CHANNELS = 2
 -- names ("Noise Mode") and LV2 patch parameters "property-<uri>:<id>".
 local PARAM_IDS = { "bypass", "type", "quality", "dropouts", "gate", "leveler",
                     "speaker", "noise", "noisemode", "mix", "output" }
--- The plug-in's own choice lists: the index it stores for each label.
+-- The plug-in's own choice lists: the index it stores for each label. Those of
+-- `type`, the line types, come from the TYPES file.
 local CHOICES = {
   bypass = { "Active", "Bypass" },
-  type = { "Vintage", "Mobile", "Internet", "Speakerphone", "Walkie", "AM Radio", "Megaphone" },
   noisemode = { "With Signal", "Always" },
 }
 local LINE_APART_DB = 2.0   -- each line meters the test tones at its own level
@@ -187,6 +189,17 @@ local function read_scale_points(path)
   end
   file:close()
   return points
+end
+
+local function read_lines(path)
+  local lines = {}
+  local file = io.open(path, "r")
+  if not file then return nil end
+  for line in file:lines() do
+    lines[#lines + 1] = line
+  end
+  file:close()
+  return lines
 end
 
 local function choose(ac, points, label)
@@ -443,12 +456,16 @@ for i = 2, #arg do
   if key == "CHOICES" then
     lv2_points = read_scale_points(value)
     if not lv2_points then abort("cannot read the LV2's choices from " .. value) end
+  elseif key == "TYPES" then
+    CHOICES.type = read_lines(value)
+    if not CHOICES.type or #CHOICES.type == 0 then abort("cannot read the line types from " .. value) end
   elseif key == "VST3" or key == "LV2" then
     plugins[#plugins + 1] = { format = key, id = value }
   else
-    abort("bad argument '" .. arg[i] .. "' (want VST3=NAME, LV2=URI or CHOICES=FILE)")
+    abort("bad argument '" .. arg[i] .. "' (want VST3=NAME, LV2=URI, CHOICES=FILE or TYPES=FILE)")
   end
 end
+if lv2_points and not CHOICES.type then abort("CHOICES=FILE needs TYPES=FILE") end
 
 local track = new_track()
 local dry_db = level_db(track)

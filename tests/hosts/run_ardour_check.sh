@@ -43,10 +43,13 @@ lv2info "$LINEBIRD_LV2_URI" >"$WORK_DIR/lv2info.txt" 2>/dev/null || fail "lv2inf
 lv2_data_as_ntriples "$WORK_DIR/lv2info.txt" "$WORK_DIR/triples.nt"
 python3 -B "$HOSTS_DIR/lv2_choices.py" "$WORK_DIR/triples.nt" >"$WORK_DIR/choices.tsv" ||
     fail "could not read the LV2's choices"
+# The line types as the plug-in itself orders them, for the choice each label should store.
+bash "$REPO_DIR/tools/line-types.sh" "$BUILD_DIR/tools/linebird-render" >"$WORK_DIR/types.txt" ||
+    fail "could not list the line types (build the linebird-render target)"
 
 status=0
 timeout 180 ardour7-lua "$HOSTS_DIR/ardour_check.lua" "$WORK_DIR/session" \
-    "VST3=$LINEBIRD_NAME" "LV2=$LINEBIRD_LV2_URI" "CHOICES=$WORK_DIR/choices.tsv" \
+    "VST3=$LINEBIRD_NAME" "LV2=$LINEBIRD_LV2_URI" "CHOICES=$WORK_DIR/choices.tsv" "TYPES=$WORK_DIR/types.txt" \
     </dev/null 2>&1 | tee "$WORK_DIR/ardour.log" || status=$?
 if [[ $status -eq 124 ]]; then
     fail "Ardour did not finish within 180 s"

@@ -9,7 +9,10 @@ namespace
 class StatusRecorder final : public FrameEngine::StatusListener
 {
 public:
-    void frameDecided(int status) noexcept override { statuses.push_back(static_cast<juce::uint8>(status)); }
+    void frameDecided(linestatus::Status status) noexcept override
+    {
+        statuses.push_back(static_cast<juce::uint8>(status));
+    }
 
     std::vector<juce::uint8> statuses;
 };

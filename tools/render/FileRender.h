@@ -11,7 +11,7 @@
 struct FrameStatus
 {
     double startSeconds, endSeconds;
-    int status; // 0 on call, 1 signal lost, 2 poor connection
+    int status; // a linestatus::Status
 };
 
 struct RenderedFile

@@ -2,12 +2,21 @@
 
 #include "Interruption.h"
 
+#include "product/line/LineStatus.h"
+
 namespace
 {
 const char* labelOf(int status)
 {
-    static const char* const labels[] = {"on call", "signal lost", "poor connection"};
-    return labels[juce::jlimit(0, 2, status)];
+    switch (status)
+    {
+    case linestatus::silenced:
+        return "signal lost";
+    case linestatus::garbled:
+        return "poor connection";
+    default:
+        return "on call";
+    }
 }
 
 juce::String csvField(const juce::String& text)

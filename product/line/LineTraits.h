@@ -1,0 +1,53 @@
+#pragma once
+
+// What sets one kind of line apart in the stages, beyond the numbers of its profile. Each stage
+// takes its own part; the table that fills them in for every line sits beside the profiles.
+
+// The low-rate converter of an old exchange or a cheap radio.
+struct ConverterTraits
+{
+    float holdRateHz; // the rate it holds samples at; 0: the line has no converter
+    bool muLaw;       // the held values are companded to 6, 7 or 8 bits
+};
+
+enum class NoiseKind
+{
+    none,
+    microphone, // a digital line's broadband noise, added before the leveler hears the voice
+    wire,       // an analogue wire's hiss, mains hum and crackle
+    radio       // a two-way radio's hiss, heard only while someone talks, and no hum
+};
+
+struct NoiseTraits
+{
+    NoiseKind kind;
+    float cracklesPerSampleAt48k; // the chance of a crackle on an analogue line
+};
+
+struct GateTraits
+{
+    float range;     // the share of the gate control the line uses
+    bool pushToTalk; // a two-way radio: a closed gate is silence, and closing it bursts squelch
+};
+
+enum class SpeakerKind
+{
+    cone, // one resonance
+    horn  // two resonances, lower and sharper
+};
+
+struct SpeakerTraits
+{
+    SpeakerKind kind;
+    float driveBonus; // added to the saturation drive the speaker control sets
+};
+
+struct LineTraits
+{
+    ConverterTraits converter;
+    NoiseTraits noise;
+    GateTraits gate;
+    SpeakerTraits speaker;
+    bool hasRoom;   // a speakerphone's desk and walls reflect the far end's voice
+    bool hasEchoes; // a megaphone's voice comes back off distant walls
+};
