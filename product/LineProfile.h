@@ -1,5 +1,7 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+
 // One kind of line: its pass band and the character numbers the chain's stages read.
 struct LineProfile
 {
@@ -25,4 +27,7 @@ enum Index
     megaphone,
     count
 };
-}
+
+// The profile of a line type; an index outside the seven reads as the nearest end.
+const LineProfile& at(int index) noexcept LINEBIRD_NONBLOCKING;
+} // namespace lineprofile

@@ -1,4 +1,4 @@
-#include "product/Processor.h"
+#include "product/LineProfile.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@ constexpr LineProfile kProfiles[lineprofile::count] = {
 };
 } // namespace
 
-const LineProfile& LinebirdProcessor::profile(int index) noexcept LINEBIRD_NONBLOCKING
+const LineProfile& lineprofile::at(int index) noexcept LINEBIRD_NONBLOCKING
 {
     return kProfiles[std::clamp(index, 0, lineprofile::count - 1)];
 }

@@ -30,7 +30,10 @@ public:
     explicit LinebirdProcessor(juce::int64 seed = kDefaultSeed);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
-    static const LineProfile& profile(int index) noexcept LINEBIRD_NONBLOCKING;
+    static const LineProfile& profile(int index) noexcept LINEBIRD_NONBLOCKING
+    {
+        return lineprofile::at(index);
+    }
 
     const juce::String getName() const override { return "VX Linebird"; }
 

@@ -7,6 +7,7 @@
 #include "TemporaryHome.h"
 #include "TestSignals.h"
 #include "product/Processor.h"
+#include "product/ProductEditor.h"
 #include "vxui/Editor.h"
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
@@ -107,10 +108,8 @@ TEST_CASE("The product's list builds a combo box, eight knobs and a power button
 {
     LinebirdProcessor processor;
     auto editor = std::make_unique<vx::Editor>(
-        processor, processor.apvts,
-        juce::StringArray{"!bypass", "=type", "quality", "dropouts", "gate", "leveler", "speaker", "noise",
-                          "mix", "output"},
-        "Linebird", "Out", [] { return 0.0f; }, 60.0f, nullptr, 0, 0);
+        processor, processor.apvts, lbd::panelControls(), "Linebird", "Out", [] { return 0.0f; }, 60.0f,
+        nullptr, 0, 0);
     editor->addMiniToggle("noise", "noisemode", "ALWAYS");
     editor->comboWidths.push_back({"type", 30});
     editor->resized();
@@ -617,10 +616,10 @@ namespace
 {
 std::unique_ptr<vx::Editor> makeProductEditor(LinebirdProcessor& processor, std::function<float()> meter)
 {
-    return std::make_unique<vx::Editor>(processor, processor.apvts,
-                                        juce::StringArray{"!bypass", "=type", "quality", "dropouts", "gate",
-                                                          "leveler", "speaker", "noise", "mix", "output"},
-                                        "Linebird", "Out", std::move(meter), 60.0f, nullptr, 0, 0);
+    auto editor = std::make_unique<vx::Editor>(processor, processor.apvts, lbd::panelControls(), "Linebird",
+                                               "Out", std::move(meter), 60.0f, nullptr, 0, 0);
+    editor->logo = lbd::makerLogo();
+    return editor;
 }
 
 juce::Image paintedImage(vx::Editor& editor)

@@ -1,7 +1,5 @@
 #include "vxui/Editor.h"
 
-#include "BinaryData.h"
-
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
 
@@ -261,7 +259,6 @@ Editor::Editor(juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueT
       meterText(std::move(meterTextSource)), meterMax(meterFullScale)
 {
     setLookAndFeel(&look);
-    logo = juce::ImageCache::getFromMemory(BinaryData::logo_png, BinaryData::logo_pngSize);
     columns = countGridColumns(entries);
 
     GridCursor grid;
