@@ -2,7 +2,8 @@
 // blocks, at 48 and 96 kHz, with the frame engine's and the codec's shares measured on their own.
 // Run the Release build: build/bench/linebird_bench [seconds]
 
-#include "TestSignals.h"
+#include "product/Processor.h"
+#include "shared/Signals.h"
 
 #include <chrono>
 #include <cstdio>
@@ -127,12 +128,12 @@ int main(int argc, char* argv[])
     const juce::ScopedJuceInitialiser_GUI juce;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
     std::printf("yardstick (11 sections + tanhf): %.1f ns per sample\n",
-                yardstickNanoseconds(testing::speechLike(48000.0, static_cast<int>(seconds * 48000.0))));
+                yardstickNanoseconds(signals::speechLike(48000.0, static_cast<int>(seconds * 48000.0))));
     std::printf("%-13s %6s %10s %10s %12s %12s\n", "profile", "kHz", "ns/frame", "x realtime", "frames ns",
                 "codec ns");
     for (const auto rate : {48000.0, 96000.0})
     {
-        const auto voice = testing::speechLike(rate, static_cast<int>(seconds * rate));
+        const auto voice = signals::speechLike(rate, static_cast<int>(seconds * rate));
         const auto frames = static_cast<double>(voice.size());
         for (int type = 0; type < lineprofile::count; ++type)
         {

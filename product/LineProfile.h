@@ -1,5 +1,8 @@
 #pragma once
 
+#include "product/Nonblocking.h"
+#include "product/line/LineTraits.h"
+
 // One kind of line: its pass band, the character numbers the chain's stages read, and its names.
 struct LineProfile
 {
@@ -25,4 +28,9 @@ enum Index
     megaphone,
     count
 };
-}
+
+// The profile of a line type; an index outside the seven reads as the nearest end.
+const LineProfile& at(int index) noexcept LINEBIRD_NONBLOCKING;
+// What sets a line type apart in the stages, by the same index and clamped alike.
+const LineTraits& traitsAt(int index) noexcept LINEBIRD_NONBLOCKING;
+} // namespace lineprofile

@@ -1,4 +1,4 @@
-#include "product/Processor.h"
+#include "product/LineProfile.h"
 
 #include <algorithm>
 #include <iterator>
@@ -67,12 +67,12 @@ int clampedIndex(int index) noexcept LINEBIRD_NONBLOCKING
 }
 } // namespace
 
-const LineProfile& LinebirdProcessor::profile(int index) noexcept LINEBIRD_NONBLOCKING
+const LineProfile& lineprofile::at(int index) noexcept LINEBIRD_NONBLOCKING
 {
     return kProfiles[clampedIndex(index)];
 }
 
-const LineTraits& LinebirdProcessor::traits(int index) noexcept LINEBIRD_NONBLOCKING
+const LineTraits& lineprofile::traitsAt(int index) noexcept LINEBIRD_NONBLOCKING
 {
     return kTraits[clampedIndex(index)];
 }

@@ -31,8 +31,14 @@ public:
     explicit LinebirdProcessor(juce::int64 seed = kDefaultSeed);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
-    static const LineProfile& profile(int index) noexcept LINEBIRD_NONBLOCKING;
-    static const LineTraits& traits(int index) noexcept LINEBIRD_NONBLOCKING;
+    static const LineProfile& profile(int index) noexcept LINEBIRD_NONBLOCKING
+    {
+        return lineprofile::at(index);
+    }
+    static const LineTraits& traits(int index) noexcept LINEBIRD_NONBLOCKING
+    {
+        return lineprofile::traitsAt(index);
+    }
 
     const juce::String getName() const override { return "VX Linebird"; }
 

@@ -1,3 +1,6 @@
+#include "product/ProductEditor.h"
+
+#include "BinaryData.h"
 #include "product/PhoneScreen.h"
 #include "product/Processor.h"
 #include "vxui/Editor.h"
@@ -48,14 +51,12 @@ private:
 std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
 {
     auto panel = std::make_unique<vx::Editor>(
-        processor, processor.apvts,
-        juce::StringArray{"!bypass", "=type", "quality", "dropouts", "gate", "leveler", "speaker", "noise",
-                          "mix", "output"},
-        "Linebird", "Out",
+        processor, processor.apvts, lbd::panelControls(), "Linebird", "Out",
         [&processor] { return std::max(0.0f, kMeterRangeDb + processor.outputLevelDb.load()); },
         kMeterRangeDb, nullptr, 0, 0);
     panel->meterText = [&meter = *panel] { return outputLevelText(meter.meterLevel); };
     panel->meterUpward = true;
+    panel->logo = lbd::makerLogo();
     panel->comboWidths.push_back({"type", 30});
     panel->resized();
     panel->addMiniToggle("noise", "noisemode", "ALWAYS");
@@ -63,6 +64,17 @@ std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
     return panel;
 }
 } // namespace
+
+juce::StringArray lbd::panelControls()
+{
+    return {"!bypass", "=type",   "quality", "dropouts", "gate",
+            "leveler", "speaker", "noise",   "mix",      "output"};
+}
+
+juce::Image lbd::makerLogo()
+{
+    return juce::ImageCache::getFromMemory(BinaryData::logo_png, BinaryData::logo_pngSize);
+}
 
 juce::AudioProcessorEditor* LinebirdProcessor::createEditor()
 {

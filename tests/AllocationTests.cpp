@@ -1,8 +1,10 @@
 // The processor called directly, as the plug-in wrappers call it: a block must neither allocate,
 // free nor lock, whatever the profile and however the parameters move.
 
-#include "AudioThreadCounters.h"
-#include "TestSignals.h"
+#include "helpers/AudioThreadCounters.h"
+#include "helpers/Host.h"
+#include "shared/HostTransport.h"
+#include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
 
@@ -14,20 +16,20 @@ TEST_CASE("processing allocates, frees and locks nothing, whatever the profile a
     for (const auto rate : {8000.0, 48000.0, 96000.0, 384000.0})
     {
         testing::Host host(rate);
-        testing::Transport transport;
+        HostTransport transport;
         host.processor->setPlayHead(&transport);
         host.set("dropouts", 100.0f);
         host.set("noisemode", 1.0f);
         host.set("noise", 100.0f);
         host.prepare(256);
 
-        const auto voice = testing::speechLike(rate, 256);
+        const auto voice = signals::speechLike(rate, 256);
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
         testing::AudioThreadCounts total;
         for (int block = 0; block < 7 * 120; ++block)
         {
-            host.set("type", static_cast<float>((block / 40) % 7));
+            host.setType((block / 40) % lineprofile::count);
             host.set("speaker", static_cast<float>(block % 101));
             host.set("quality", static_cast<float>((block * 7) % 101));
             host.set("bypass", block % 50 == 0 ? 1.0f : 0.0f);

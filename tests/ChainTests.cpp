@@ -1,4 +1,7 @@
-#include "TestSignals.h"
+#include "helpers/Finite.h"
+#include "helpers/Host.h"
+#include "helpers/Levels.h"
+#include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
 
@@ -14,11 +17,6 @@ int firstMismatch(const std::vector<float>& a, const std::vector<float>& b, int 
         if (std::abs(a[i] - b[i - static_cast<size_t>(delay)]) > tolerance)
             return static_cast<int>(i);
     return -1;
-}
-
-bool allFinite(const std::vector<float>& v)
-{
-    return std::all_of(v.begin(), v.end(), [](float s) { return std::isfinite(s); });
 }
 } // namespace
 
@@ -44,9 +42,9 @@ TEST_CASE("the dry path is the input delayed by exactly the latency")
         {
             INFO(rate << " Hz, " << channels << " channel(s)");
             const auto n = rate > 60000.0 ? 2048 : 1024;
-            std::vector<std::vector<float>> input{testing::whiteNoise(20000, 0.5f, 1)};
+            std::vector<std::vector<float>> input{signals::whiteNoise(20000, 0.5f, 1)};
             if (channels == 2)
-                input.push_back(testing::whiteNoise(20000, 0.5f, 2));
+                input.push_back(signals::whiteNoise(20000, 0.5f, 2));
 
             SECTION("mix at 0 %")
             {
@@ -88,7 +86,7 @@ TEST_CASE("the dry path is the input delayed by exactly the latency")
 
 TEST_CASE("output gain scales the line and mix blends it with the aligned dry signal")
 {
-    const auto input = testing::speechLike(48000.0, 48000);
+    const auto input = signals::speechLike(48000.0, 48000);
     auto render = [&](float mix, float outputDb)
     {
         Host host;
@@ -118,7 +116,7 @@ TEST_CASE("output gain scales the line and mix blends it with the aligned dry si
 
 TEST_CASE("channels: a mono buffer is its own sum, channels above two are cleared")
 {
-    const auto input = testing::speechLike(48000.0, 24000);
+    const auto input = signals::speechLike(48000.0, 24000);
 
     Host mono(48000.0, 1);
     mono.prepare();
@@ -148,7 +146,7 @@ TEST_CASE("channels: a mono buffer is its own sum, channels above two are cleare
 
 TEST_CASE("empty buffers leave the line untouched")
 {
-    const auto input = testing::speechLike(48000.0, 48000);
+    const auto input = signals::speechLike(48000.0, 48000);
     Host plain, interrupted;
     for (auto* host : {&plain, &interrupted})
     {
@@ -170,14 +168,14 @@ TEST_CASE("empty buffers leave the line untouched")
 
 TEST_CASE("two instances fed the same input give identical output on every line")
 {
-    const auto input = testing::speechLike(48000.0, 96000);
-    for (int type = 0; type < 7; ++type)
+    const auto input = signals::speechLike(48000.0, 96000);
+    for (int type = 0; type < lineprofile::count; ++type)
     {
         INFO("type " << type);
         Host a, b;
         for (auto* host : {&a, &b})
         {
-            host->set("type", static_cast<float>(type));
+            host->setType(type);
             host->set("dropouts", 80.0f);
             host->set("noise", 60.0f);
             host->set("noisemode", 1.0f);
@@ -192,7 +190,7 @@ TEST_CASE("two instances fed the same input give identical output on every line"
 
 TEST_CASE("a non-finite input sample is heard as silence and does not poison the line")
 {
-    auto input = testing::speechLike(48000.0, 48000);
+    auto input = signals::speechLike(48000.0, 48000);
     auto cleaned = input;
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity()};
@@ -211,28 +209,28 @@ TEST_CASE("a non-finite input sample is heard as silence and does not poison the
             host->prepare();
         }
         const auto out = poisoned.run(input);
-        CHECK(allFinite(out));
+        CHECK_THAT(testing::Samples(out), testing::AllFinite());
         CHECK(firstMismatch(out, clean.run(cleaned)) == -1);
     }
 }
 
 TEST_CASE("a finite sample far beyond any real level leaves every line finite")
 {
-    auto input = testing::speechLike(48000.0, 24000);
+    auto input = signals::speechLike(48000.0, 24000);
     for (size_t i = 6000; i < 6400; ++i)
         input[i] = (i % 2 == 0 ? 1.0f : -1.0f) * 3.0e38f;
-    for (int type = 0; type < 7; ++type)
+    for (int type = 0; type < lineprofile::count; ++type)
     {
         for (const auto mix : {100.0f, 50.0f})
         {
             INFO("type " << type << ", mix " << mix);
             Host host;
-            host.set("type", static_cast<float>(type));
+            host.setType(type);
             host.set("mix", mix);
             host.set("noise", 60.0f);
             host.prepare();
             const auto out = host.run(input);
-            CHECK(allFinite(out));
+            CHECK_THAT(testing::Samples(out), testing::AllFinite());
         }
     }
 }
@@ -242,7 +240,7 @@ TEST_CASE("a finite sample far beyond any real level leaves every line finite")
 TEST_CASE("a parameter a host sets to no number plays as its default")
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
-    const auto input = testing::speechLike(48000.0, 24000);
+    const auto input = signals::speechLike(48000.0, 24000);
     const Host probe;
     for (const auto* param : probe.processor->getParameters())
     {
@@ -252,7 +250,7 @@ TEST_CASE("a parameter a host sets to no number plays as its default")
         poisoned.prepare();
         reference.prepare();
         const auto out = poisoned.run(input);
-        CHECK(allFinite(out));
+        CHECK_THAT(testing::Samples(out), testing::AllFinite());
         if (dynamic_cast<const juce::AudioParameterFloat*>(param) != nullptr)
             CHECK(firstMismatch(out, reference.run(input)) == -1);
     }
@@ -260,18 +258,18 @@ TEST_CASE("a parameter a host sets to no number plays as its default")
 
 TEST_CASE("every line passes its band and stops what lies outside it")
 {
-    for (int type = 0; type < 7; ++type)
+    for (int type = 0; type < lineprofile::count; ++type)
     {
-        const auto& p = LinebirdProcessor::profile(type);
+        const auto& p = lineprofile::at(type);
         INFO(p.name);
         auto level = [&](double frequency)
         {
             Host host;
             testing::makeLineClean(host);
-            host.set("type", static_cast<float>(type));
+            host.setType(type);
             host.set("quality", 100.0f);
             host.prepare();
-            return testing::rmsDb(host.run(testing::sine(frequency, 48000.0, 48000, 0.1f)), 24000);
+            return testing::rmsDb(host.run(signals::sine(frequency, 48000.0, 48000, 0.1f)), 24000);
         };
         const auto inBand = level(std::sqrt(p.lowHz * p.highHz));
         CHECK(inBand > -30.0);
@@ -283,15 +281,15 @@ TEST_CASE("every line passes its band and stops what lies outside it")
 TEST_CASE("a type change takes effect at the next block boundary")
 {
     // A 5 kHz tone lies outside WALKIE's band and inside INTERNET's.
-    const auto tone = testing::sine(5000.0, 48000.0, 48000, 0.2f);
+    const auto tone = signals::sine(5000.0, 48000.0, 48000, 0.2f);
     Host host;
     testing::makeLineClean(host);
-    host.set("type", 4.0f);
+    host.setType(lineprofile::walkie);
     host.prepare();
     host.beforeBlock = [&](int start)
     {
         if (start == 24064)
-            host.set("type", 2.0f);
+            host.setType(lineprofile::internet);
     };
     const auto out = host.run(tone, 512);
     const auto before = testing::rms(out.data() + 12000, 10000);

@@ -4,7 +4,8 @@
 // from this build after the stage tests above had measured each stage's own behaviour; set
 // LINEBIRD_PRINT_PINS=1 to print the current values when the sound changes on purpose.
 
-#include "TestSignals.h"
+#include "helpers/Host.h"
+#include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
 
@@ -24,13 +25,13 @@ constexpr int kPinnedAt[] = {3000, 7001, 15002, 30003, 47004, 95005};
 std::vector<float> render(int type)
 {
     testing::Host host;
-    host.set("type", static_cast<float>(type));
+    host.setType(type);
     host.set("noise", 100.0f);
     host.set("noisemode", 1.0f);
     host.set("dropouts", 100.0f);
     host.set("gate", 60.0f);
     host.prepare();
-    return host.run(testing::speechLike(48000.0, 96000), 500);
+    return host.run(signals::speechLike(48000.0, 96000), 500);
 }
 } // namespace
 
@@ -38,12 +39,14 @@ TEST_CASE("the draws of the line come in their fixed order")
 {
     const Pin pins[] = {
         {"VINTAGE: hiss, crackle, silences",
-         0,
+         lineprofile::vintage,
          {-0.0760367885f, 0.270221829f, -0.0666037947f, -0.059250772f, 0.0f, 0.005683647f}},
         {"MOBILE: input noise, garbled phases",
-         1,
+         lineprofile::mobile,
          {0.00687822979f, 0.0f, 0.00543393195f, -0.283718407f, 0.0187794175f, 0.0305635799f}},
-        {"WALKIE: squelch and hiss", 4, {0.203254744f, 0.252200186f, 0.284041852f, 0.0f, 0.024421161f, 0.0f}},
+        {"WALKIE: squelch and hiss",
+         lineprofile::walkie,
+         {0.203254744f, 0.252200186f, 0.284041852f, 0.0f, 0.024421161f, 0.0f}},
     };
     const bool print = std::getenv("LINEBIRD_PRINT_PINS") != nullptr;
     for (const auto& pin : pins)

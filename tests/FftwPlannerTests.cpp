@@ -1,4 +1,5 @@
-#include "TestSignals.h"
+#include "helpers/Host.h"
+#include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
 #include <fftw3.h>
@@ -18,7 +19,7 @@ const double kRates[] = {48000.0, 96000.0};
 // in the output instead of hiding below a quantiser step.
 std::vector<float> lineInput(double rate)
 {
-    return testing::whiteNoise(rate > 60000.0 ? 8192 : 4096, 0.3f, 11);
+    return signals::whiteNoise(rate > 60000.0 ? 8192 : 4096, 0.3f, 11);
 }
 
 // What a host gets from a new instance prepared at 48 kHz, then at 96 kHz: both frame sizes plan.
@@ -26,7 +27,7 @@ std::vector<std::vector<float>> renderNewInstance()
 {
     Host host;
     testing::makeLineClean(host);
-    host.set("type", static_cast<float>(lineprofile::amRadio));
+    host.setType(lineprofile::amRadio);
     std::vector<std::vector<float>> outputs;
     for (const auto rate : kRates)
     {
@@ -49,7 +50,7 @@ float largestDifference(const std::vector<std::vector<float>>& a, const std::vec
 // A real signal and its spectrum, computed directly in double precision.
 struct KnownTransform
 {
-    explicit KnownTransform(int n) : size(n), signal(testing::whiteNoise(n, 1.0f, n))
+    explicit KnownTransform(int n) : size(n), signal(signals::whiteNoise(n, 1.0f, n))
     {
         std::vector<std::complex<double>> turns(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k)

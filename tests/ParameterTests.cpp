@@ -1,4 +1,4 @@
-#include "TestSignals.h"
+#include "helpers/Host.h"
 
 #include <catch2/catch.hpp>
 
@@ -112,12 +112,4 @@ TEST_CASE("host-facing properties: name, one unnamed program, no MIDI, an editor
     CHECK(processor.outputLevelDb.load() == -100.0f);
     CHECK(processor.lineStatus.load() == 0);
     CHECK(processor.callSeconds.load() == 0.0);
-}
-
-TEST_CASE("the profile lookup clamps its index")
-{
-    CHECK(juce::String(LinebirdProcessor::profile(-3).name) == "VINTAGE");
-    CHECK(juce::String(LinebirdProcessor::profile(9).name) == "MEGAPHONE");
-    CHECK(juce::String(LinebirdProcessor::profile(5).name) == "AM RADIO");
-    CHECK(LinebirdProcessor::profile(2).highHz == 7000.0f);
 }

@@ -2,6 +2,9 @@
 // whose colour the drawing fixes: inside the signal bars, on the tops of the level arcs and inside
 // the chart's pass band. Texts are checked through the functions the painter draws them with.
 
+#include "helpers/ColourNear.h"
+#include "helpers/Parameters.h"
+#include "helpers/Printers.h"
 #include "product/PhoneScreen.h"
 #include "product/Processor.h"
 #include "vxui/Palette.h"
@@ -9,20 +12,8 @@
 #include <catch2/catch.hpp>
 
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
-namespace Catch
-{
-template <> struct StringMaker<juce::String>
-{
-    static std::string convert(const juce::String& s) { return '"' + s.toStdString() + '"'; }
-};
-template <> struct StringMaker<juce::Colour>
-{
-    static std::string convert(const juce::Colour& c) { return c.toDisplayString(true).toStdString(); }
-};
-} // namespace Catch
+using testing::ColourNear;
 
 namespace
 {
@@ -36,11 +27,7 @@ struct Fixture
 
     explicit Fixture(int width = 780) { screen.setSize(width, 190); }
 
-    void set(const char* id, float value)
-    {
-        auto* param = processor.apvts.getParameter(id);
-        param->setValueNotifyingHost(param->convertTo0to1(value));
-    }
+    void set(const char* id, float value) { testing::setPlain(processor.apvts, id, value); }
 
     juce::Image paint()
     {
@@ -51,13 +38,6 @@ struct Fixture
         return image;
     }
 };
-
-bool near(juce::Colour a, juce::Colour b, int tolerance = 3)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance &&
-           std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
-           std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
 
 // Screen x of a frequency on the chart of a 780-pixel-wide screen.
 float chartX(float hz)
@@ -70,7 +50,7 @@ int litBarsOf(const juce::Image& image, juce::Colour lit)
 {
     int count = 0;
     for (int x : {44, 51, 58, 65, 72})
-        count += near(image.getPixelAt(x, 51), lit, 1) ? 1 : 0;
+        count += ColourNear(lit, 1).match(image.getPixelAt(x, 51)) ? 1 : 0;
     return count;
 }
 
@@ -173,8 +153,8 @@ TEST_CASE("level arcs light one after another from -48 dB to -6 dB", "[phone]")
         {
             CAPTURE(k);
             // The arc centre is (105, 154); the pixel just above each radius lies inside the 2.5 px stroke.
-            CHECK(near(image.getPixelAt(105, 153 - radii[k]),
-                       kBody.overlaidWith(vx::kCyan.withAlpha(c.alpha[k]))));
+            CHECK_THAT(image.getPixelAt(105, 153 - radii[k]),
+                       ColourNear(kBody.overlaidWith(vx::kCyan.withAlpha(c.alpha[k])), 3));
         }
     }
 }
@@ -186,10 +166,10 @@ TEST_CASE("band label gives each profile's pass band with an en dash", "[phone]"
         "260 Hz \xe2\x80\x93 6.0 kHz", "500 Hz \xe2\x80\x93 2.8 kHz", "150 Hz \xe2\x80\x93 4.5 kHz",
         "450 Hz \xe2\x80\x93 4.2 kHz",
     };
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < lineprofile::count; ++i)
     {
         CAPTURE(i);
-        CHECK(lbd::PhoneScreen::bandLabel(LinebirdProcessor::profile(i), 48000.0) ==
+        CHECK(lbd::PhoneScreen::bandLabel(lineprofile::at(i), 48000.0) ==
               juce::String(juce::CharPointer_UTF8(expected[i])));
     }
     CHECK(lbd::PhoneScreen::bandLabel({300.0f, 950.0f, 0, 0, 0, "x", "x"}, 48000.0) ==
@@ -213,12 +193,12 @@ TEST_CASE("at a low host rate the chart shows the edge the filters keep, 0.45 of
         f.set("type", static_cast<float>(lineprofile::internet));
         f.processor.setRateAndBufferSizeDetails(c.rate, 512);
         f.processor.prepareToPlay(c.rate, 512);
-        CHECK(lbd::PhoneScreen::bandLabel(LinebirdProcessor::profile(lineprofile::internet), c.rate) ==
+        CHECK(lbd::PhoneScreen::bandLabel(lineprofile::at(lineprofile::internet), c.rate) ==
               juce::String(juce::CharPointer_UTF8(c.label)));
         const auto image = f.paint();
         const auto edge = static_cast<int>(chartX(c.top));
         CHECK(image.getPixelAt(edge, 70) == vx::kCyan);
-        CHECK_FALSE(near(image.getPixelAt(edge + 3, 70), vx::kCyan, 60));
+        CHECK_THAT(image.getPixelAt(edge + 3, 70), !ColourNear(vx::kCyan, 60));
     }
 }
 
@@ -239,9 +219,9 @@ TEST_CASE("chart places the pass band on the log axis and dims it while bypassed
         {
             CAPTURE(x);
             CHECK(image.getPixelAt(x, 70) == vx::kCyan);
-            CHECK_FALSE(near(image.getPixelAt(x - 2, 70), vx::kCyan, 60));
+            CHECK_THAT(image.getPixelAt(x - 2, 70), !ColourNear(vx::kCyan, 60));
         }
-        CHECK(near(image.getPixelAt(static_cast<int>(xl) - 3, 70), plot));
+        CHECK_THAT(image.getPixelAt(static_cast<int>(xl) - 3, 70), ColourNear(plot, 3));
     }
 
     SECTION("middle of the band follows the level, and sits at 0.15 when bypassed")
@@ -258,7 +238,8 @@ TEST_CASE("chart places the pass band on the log axis and dims it while bypassed
             CAPTURE(c.bypassed, c.levelDb);
             f.set("bypass", c.bypassed ? 1.0f : 0.0f);
             f.processor.outputLevelDb = c.levelDb;
-            CHECK(near(f.paint().getPixelAt(middle, 70), plot.overlaidWith(vx::kCyan.withAlpha(c.alpha))));
+            CHECK_THAT(f.paint().getPixelAt(middle, 70),
+                       ColourNear(plot.overlaidWith(vx::kCyan.withAlpha(c.alpha)), 3));
         }
     }
 }

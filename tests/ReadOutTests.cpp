@@ -1,4 +1,6 @@
-#include "TestSignals.h"
+#include "helpers/Host.h"
+#include "shared/HostTransport.h"
+#include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
 
@@ -6,11 +8,11 @@ TEST_CASE("the output level holds its peak and falls 1.5 dB per block")
 {
     testing::Host host;
     testing::makeLineClean(host);
-    host.set("type", 5.0f);
+    host.setType(lineprofile::amRadio);
     host.prepare();
     std::vector<float> levels;
     host.beforeBlock = [&](int) { levels.push_back(host.processor->outputLevelDb.load()); };
-    auto input = testing::sine(1000.0, 48000.0, 24000, 0.5f);
+    auto input = signals::sine(1000.0, 48000.0, 24000, 0.5f);
     input.resize(48000 * 2, 0.0f);
     host.run(input, 512);
     levels.push_back(host.processor->outputLevelDb.load());
@@ -31,7 +33,7 @@ TEST_CASE("bypass shows -100 dB while the peak hold keeps following the line")
     host.set("bypass", 1.0f);
     host.set("gate", 0.0f);
     host.prepare();
-    const auto tone = testing::sine(1000.0, 48000.0, 24000, 0.5f);
+    const auto tone = signals::sine(1000.0, 48000.0, 24000, 0.5f);
     host.run(tone);
     CHECK(host.processor->outputLevelDb.load() == -100.0f);
     host.set("bypass", 0.0f);
@@ -48,16 +50,16 @@ TEST_CASE("the call time counts transport play time, or voice time without a tra
         host.prepare();
         host.run(std::vector<float>(48000, 0.0f));
         CHECK(host.processor->callSeconds.load() == 0.0);
-        host.run(testing::sine(300.0, 48000.0, 512 * 20, 0.3f));
+        host.run(signals::sine(300.0, 48000.0, 512 * 20, 0.3f));
         CHECK(host.processor->callSeconds.load() == Approx(20 * blockSeconds));
         host.set("bypass", 1.0f);
-        host.run(testing::sine(300.0, 48000.0, 512 * 20, 0.3f));
+        host.run(signals::sine(300.0, 48000.0, 512 * 20, 0.3f));
         CHECK(host.processor->callSeconds.load() == Approx(20 * blockSeconds));
     }
     SECTION("with a transport it counts play time, restarts on play and freezes on stop")
     {
         testing::Host host;
-        testing::Transport transport;
+        HostTransport transport;
         host.processor->setPlayHead(&transport);
         host.prepare();
         const std::vector<float> silence(512 * 10, 0.0f);
@@ -77,7 +79,7 @@ TEST_CASE("the meter reads the same speech alike at every host block size")
     // Speech, and speech in half-second bursts with pauses between, the way a meter meets dialogue.
     // The reading is averaged at the instants where every block size has just published one, every
     // 2048 samples, as the eye averages the editor's polls.
-    const auto speech = testing::speechLike(48000.0, 48000 * 4, 0.6f);
+    const auto speech = signals::speechLike(48000.0, 48000 * 4, 0.6f);
     auto bursts = speech;
     for (size_t i = 0; i < bursts.size(); ++i)
         if ((i / 24000) % 2 == 1)

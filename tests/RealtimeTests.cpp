@@ -3,7 +3,9 @@
 // RealtimeSanitizer build (tools/build-sanitized.sh) an allocation, a lock or any other blocking
 // call inside processBlock stops the run; in every build the output must stay finite.
 
-#include "TestSignals.h"
+#include "helpers/Host.h"
+#include "shared/HostTransport.h"
+#include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
 
@@ -19,8 +21,7 @@ void automateEverything(LinebirdProcessor& processor, juce::Random& random, int 
 {
     for (auto* param : processor.getParameters())
         param->setValueNotifyingHost(random.nextFloat());
-    auto* type = processor.apvts.getParameter("type");
-    type->setValueNotifyingHost(type->convertTo0to1(static_cast<float>(block % lineprofile::count)));
+    testing::setPlain(processor.apvts, "type", static_cast<float>(block % lineprofile::count));
 }
 
 // Speech, full-scale noise and silence in turn, so gates open and close and the leveler moves.
@@ -51,12 +52,12 @@ TEST_CASE("every line runs without blocking while every parameter moves at every
     {
         INFO("rate " << rate);
         testing::Host host(rate);
-        testing::Transport transport;
+        HostTransport transport;
         host.processor->setPlayHead(&transport);
         host.prepare(kMaxBlock);
 
-        const std::vector<std::vector<float>> sources{testing::speechLike(rate, kMaxBlock),
-                                                      testing::whiteNoise(kMaxBlock, 1.0f),
+        const std::vector<std::vector<float>> sources{signals::speechLike(rate, kMaxBlock),
+                                                      signals::whiteNoise(kMaxBlock, 1.0f),
                                                       std::vector<float>(kMaxBlock, 0.0f)};
         juce::Random random(static_cast<juce::int64>(rate));
         juce::AudioBuffer<float> buffer(2, kMaxBlock);

@@ -1,164 +1,28 @@
-#include "TestSignals.h"
+// The loudspeaker as the processor plays it; the loudspeaker, the room and the echoes alone are
+// tested in tests/line/.
+
+#include "helpers/Finite.h"
+#include "helpers/Host.h"
+#include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
 
-namespace
-{
-double peakGainDb(float fs, float frequency, float q, float gainDb, double probe)
-{
-    Biquad section;
-    section.setPeak(fs, frequency, q, gainDb);
-    auto tone = testing::sine(probe, fs, static_cast<int>(fs), 0.1f);
-    const auto inDb = testing::rmsDb(tone, static_cast<int>(tone.size() / 2));
-    for (auto& s : tone)
-        s = section.process(s);
-    return testing::rmsDb(tone, static_cast<int>(tone.size() / 2)) - inDb;
-}
-
-std::vector<float> impulseResponse(std::function<float(float)> stage, int length)
-{
-    std::vector<float> out(static_cast<size_t>(length));
-    for (int i = 0; i < length; ++i)
-        out[static_cast<size_t>(i)] = stage(i == 0 ? 1.0f : 0.0f);
-    return out;
-}
-
-std::vector<std::pair<int, float>> spikes(const std::vector<float>& response)
-{
-    std::vector<std::pair<int, float>> found;
-    for (size_t i = 0; i < response.size(); ++i)
-        if (response[i] != 0.0f)
-            found.emplace_back(static_cast<int>(i), response[i]);
-    return found;
-}
-} // namespace
-
-TEST_CASE("the loudspeaker's resonances and drive follow the profile and the speaker amount")
-{
-    struct Case
-    {
-        int type;
-        float spk;
-        float peakAHz, peakAGainDb, peakBGainDb, drive;
-    };
-    const Case cases[] = {
-        {0, 0.2f, 1700.0f, 2.0f, 0.0f, 1.28f},
-        {6, 1.0f, 1200.0f, 12.0f, 9.0f, 22.0f},
-        {4, 1.0f, 1700.0f, 10.0f, 0.0f, 14.0f},
-        {1, 0.25f, 1700.0f, 2.5f, 0.0f, 1.4375f},
-    };
-    for (const auto& c : cases)
-    {
-        INFO("type " << c.type << ", spk " << c.spk);
-        const auto v = Speaker::voicing(LinebirdProcessor::traits(c.type).speaker, c.spk);
-        CHECK(v.peakAHz == c.peakAHz);
-        CHECK(v.peakAGainDb == Approx(c.peakAGainDb));
-        CHECK(v.peakBHz == 2800.0f);
-        CHECK(v.peakBGainDb == Approx(c.peakBGainDb));
-        CHECK(v.drive == Approx(c.drive));
-
-        // The sections really peak by that much at their centres.
-        CHECK(peakGainDb(48000.0f, v.peakAHz, v.peakAQ, v.peakAGainDb, v.peakAHz) ==
-              Approx(c.peakAGainDb).margin(0.05));
-        CHECK(peakGainDb(48000.0f, v.peakBHz, v.peakBQ, v.peakBGainDb, v.peakBHz) ==
-              Approx(c.peakBGainDb).margin(0.05));
-
-        // The saturation is normalised at half scale and bounded by 0.5 / tanh(D / 2).
-        Speaker speaker;
-        speaker.setBlock(LinebirdProcessor::traits(c.type).speaker, c.spk, 48000.0f);
-        float half = 0.0f, loud = 0.0f;
-        for (int i = 0; i < 48000; ++i)
-            half = speaker.process(0.5f);
-        for (int i = 0; i < 48000; ++i)
-            loud = speaker.process(20.0f);
-        CHECK(half == Approx(0.5f).epsilon(1.0e-4));
-        CHECK(loud == Approx(0.5f / std::tanh(0.5f * c.drive)).epsilon(1.0e-4));
-    }
-}
+#include <cmath>
 
 TEST_CASE("a full-scale megaphone line stays bounded")
 {
     testing::Host host;
-    host.set("type", 6.0f);
+    host.setType(lineprofile::megaphone);
     host.set("speaker", 100.0f);
     host.set("gate", 0.0f);
     host.prepare();
-    auto input = testing::whiteNoise(96000, 1.0f);
+    auto input = signals::whiteNoise(96000, 1.0f);
     const auto out = host.run(input);
     const auto bound = 0.5f / std::tanh(0.5f * 22.0f);
     float peak = 0.0f;
     for (auto s : out)
         peak = std::max(peak, std::abs(s));
-    CHECK(std::isfinite(peak));
+    CHECK_THAT(testing::Samples(out), testing::AllFinite());
     // Post filters can overshoot the saturated wave a little; echoes add 0.35 of it at most.
     CHECK(peak < 2.5f * bound * (0.8f + 0.22f + 0.13f));
-}
-
-TEST_CASE("speakerphone reflections arrive at 7, 13, 19 and 29 ms at every rate")
-{
-    for (const auto rate : {8000.0, 48000.0, 96000.0, 192000.0, 384000.0})
-    {
-        INFO(rate);
-        Room room;
-        room.prepare(rate);
-        room.setBlock(1.0f, static_cast<float>(rate));
-        const auto length = static_cast<int>(0.04 * rate);
-        const auto found = spikes(impulseResponse([&](float x) { return room.process(x); }, length));
-        std::vector<int> offsets;
-        for (const auto& [at, value] : found)
-            offsets.push_back(at);
-        const auto at = [rate](double ms) { return static_cast<int>(std::lround(ms * rate / 1000.0)); };
-        CHECK(offsets == std::vector<int>{0, at(7), at(13), at(19), at(29)});
-    }
-    Room room;
-    room.prepare(48000.0);
-    room.setBlock(0.5f, 48000.0f);
-    const auto found = spikes(impulseResponse([&](float x) { return room.process(x); }, 2048));
-    REQUIRE(found.size() == 5);
-    CHECK(found[1].second == Approx(0.5f * 0.35f));
-    CHECK(found[4].second == Approx(0.5f * 0.12f));
-}
-
-TEST_CASE("megaphone echoes at 140 and 230 ms under a direct sound of 0.8")
-{
-    for (const auto rate : {48000.0, 44100.0})
-    {
-        INFO(rate);
-        Echoes echoes;
-        echoes.prepare(rate);
-        echoes.setBlock(1.0f);
-        const auto found =
-            spikes(impulseResponse([&](float x) { return echoes.process(x); }, static_cast<int>(rate)));
-        REQUIRE(found.size() == 3);
-        CHECK(found[0] == std::pair{0, 0.8f});
-        CHECK(found[1].first == static_cast<int>(0.14 * rate));
-        CHECK(found[1].second == Approx(0.22f));
-        CHECK(found[2].first == static_cast<int>(0.23 * rate));
-        CHECK(found[2].second == Approx(0.13f));
-    }
-}
-
-TEST_CASE("the saturation's tanh stays within a few float steps of the library's")
-{
-    double worstUlps = 0.0;
-    float worstAt = 0.0f;
-    for (int i = -400000; i <= 400000; ++i)
-    {
-        const auto x = static_cast<float>(i) * 5.0e-5f;
-        const auto expected = std::tanh(x);
-        const auto step = std::nextafter(std::abs(expected), 2.0f) - std::abs(expected);
-        const auto ulps =
-            std::abs(static_cast<double>(fastTanh(x)) - expected) / (step > 0.0f ? step : 1.0e-45f);
-        if (ulps > worstUlps)
-        {
-            worstUlps = ulps;
-            worstAt = x;
-        }
-    }
-    INFO("worst at " << worstAt);
-    CHECK(worstUlps <= 3.0);
-    CHECK(fastTanh(40.0f) == 1.0f);
-    CHECK(fastTanh(-40.0f) == -1.0f);
-    CHECK(fastTanh(0.0f) == 0.0f);
-    CHECK(fastTanh(1.0e-30f) == 1.0e-30f);
 }

@@ -1,9 +1,11 @@
-#include "TestSignals.h"
+#include "helpers/Host.h"
 
 #include <catch2/catch.hpp>
 
 #include <string>
 #include <string_view>
+
+using testing::plain;
 
 namespace
 {
@@ -38,15 +40,10 @@ std::string repeated(std::string_view piece, int times)
     return text;
 }
 
-float value(LinebirdProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue(id)->load();
-}
-
 // Every parameter moved off its default, so a load that leaves values alone is visible.
 void moveEverything(testing::Host& host)
 {
-    host.set("type", 4.0f);
+    host.setType(lineprofile::walkie);
     host.set("quality", 11.0f);
     host.set("gate", 77.0f);
     host.set("output", -5.0f);
@@ -76,7 +73,7 @@ TEST_CASE("a saved state restores into another instance")
                      "noisemode", "mix", "output"})
     {
         INFO(id);
-        CHECK(value(*b.processor, id) == value(*a.processor, id));
+        CHECK(plain(b.processor->apvts, id) == plain(a.processor->apvts, id));
     }
 }
 
@@ -94,8 +91,8 @@ TEST_CASE("a fresh state loads as the defaults and is written in id order")
     CHECK(ids.joinIntoString(",") ==
           "bypass,dropouts,gate,leveler,mix,noise,noisemode,output,quality,speaker,type");
     load(b, blob);
-    CHECK(value(b, "type") == 1.0f);
-    CHECK(value(b, "gate") == 40.0f);
+    CHECK(plain(b.apvts, "type") == static_cast<float>(lineprofile::mobile));
+    CHECK(plain(b.apvts, "gate") == 40.0f);
 }
 
 TEST_CASE("a partial state sets what it names and leaves the rest")
@@ -125,10 +122,10 @@ TEST_CASE("a partial state sets what it names and leaves the rest")
         testing::Host host;
         moveEverything(host);
         load(*host.processor, blobFromXml(c.xml));
-        CHECK(value(*host.processor, c.id) == Approx(c.expected));
-        CHECK(value(*host.processor, "type") == 4.0f);
+        CHECK(plain(host.processor->apvts, c.id) == Approx(c.expected));
+        CHECK(plain(host.processor->apvts, "type") == static_cast<float>(lineprofile::walkie));
         if (juce::String(c.id) != "quality")
-            CHECK(value(*host.processor, "quality") == 11.0f);
+            CHECK(plain(host.processor->apvts, "quality") == 11.0f);
     }
 }
 
@@ -168,8 +165,8 @@ TEST_CASE("a hand-edited state with comments, CDATA, references and nested entri
          blobFromText(R"(<?xml version="1.0" encoding="UTF-8"?> <VXLinebird><!-- by hand --><![CDATA[<a>]]>)"
                       R"(<PARAM id="output" value="&#54;"/><PARAM id="type" value='&#x36;'/>)"
                       R"(<future note="&lt;&amp;&gt;"><x><y/></x></future></VXLinebird>)"));
-    CHECK(value(*host.processor, "output") == 6.0f);
-    CHECK(value(*host.processor, "type") == 6.0f);
+    CHECK(plain(host.processor->apvts, "output") == 6.0f);
+    CHECK(plain(host.processor->apvts, "type") == 6.0f);
 }
 
 TEST_CASE("malformed states change nothing")
@@ -210,8 +207,8 @@ TEST_CASE("malformed states change nothing")
         testing::Host host;
         moveEverything(host);
         load(*host.processor, c.blob);
-        CHECK(value(*host.processor, "type") == 4.0f);
-        CHECK(value(*host.processor, "output") == -5.0f);
+        CHECK(plain(host.processor->apvts, "type") == static_cast<float>(lineprofile::walkie));
+        CHECK(plain(host.processor->apvts, "output") == -5.0f);
     }
 }
 
@@ -221,7 +218,7 @@ TEST_CASE("a length beyond the data is cut to the data")
     auto blob = rawBlob(0x21324356u, 100000, xml);
     testing::Host host;
     load(*host.processor, blob);
-    CHECK(value(*host.processor, "type") == 6.0f);
+    CHECK(plain(host.processor->apvts, "type") == 6.0f);
 }
 
 TEST_CASE("unknown entries are carried through a load and the next save")
@@ -230,7 +227,7 @@ TEST_CASE("unknown entries are carried through a load and the next save")
     load(*host.processor,
          blobFromXml(
              R"(<VXLinebird><PARAM id="future" value="12"/><PARAM id="mix" value="50"/></VXLinebird>)"));
-    CHECK(value(*host.processor, "mix") == 50.0f);
+    CHECK(plain(host.processor->apvts, "mix") == 50.0f);
 
     juce::MemoryBlock saved;
     host.processor->getStateInformation(saved);

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build ccache pkg-config g++ clang-22 libclang-rt-22-dev llvm-22
+    cmake ninja-build ccache pkg-config g++ clang-22 libclang-rt-22-dev llvm-22 clang-format
     juce-modules-source catch2 libfftw3-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libsndfile1-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core

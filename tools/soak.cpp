@@ -7,7 +7,9 @@
 //
 // usage: linebird-soak [minutes per profile]     (default 30; exit status 0 when every check holds)
 
-#include "TestSignals.h"
+#include "product/Processor.h"
+#include "shared/HostTransport.h"
+#include "shared/Signals.h"
 
 #include <array>
 #include <chrono>
@@ -50,18 +52,6 @@ long residentKiB()
     return -1;
 }
 
-// What the host tells the line about its transport; the soak stops and starts it.
-struct Transport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(playing);
-        return info;
-    }
-    bool playing = true;
-};
-
 // A speaker who moves about: the speech-like loop at a new level, 0 to -20 dB, every four seconds.
 class Voice
 {
@@ -77,7 +67,7 @@ public:
     }
 
 private:
-    std::vector<float> loop = testing::speechLike(kSampleRate, static_cast<int>(4 * kSampleRate));
+    std::vector<float> loop = signals::speechLike(kSampleRate, static_cast<int>(4 * kSampleRate));
     size_t position = 0;
     float gain = 1.0f;
     juce::Random random{11};
@@ -274,7 +264,7 @@ private:
     }
 
     LinebirdProcessor processor;
-    Transport transport;
+    HostTransport transport;
     Voice voice;
     juce::AudioBuffer<float> buffer{2, kBlockSize};
     juce::MidiBuffer midi;

@@ -1,7 +1,5 @@
 #include "vxui/Editor.h"
 
-#include "BinaryData.h"
-
 #include "vxui/ControlFactory.h"
 #include "vxui/ControlSpec.h"
 #include "vxui/EditorPainting.h"
@@ -28,7 +26,6 @@ Editor::Editor(juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueT
       meterText(std::move(meterTextSource)), meterMax(meterFullScale)
 {
     setLookAndFeel(&look);
-    logo = juce::ImageCache::getFromMemory(BinaryData::logo_png, BinaryData::logo_pngSize);
     columns = countGridColumns(entries);
 
     GridCursor grid(columns);

@@ -85,6 +85,7 @@ public:
     std::vector<MiniRef> minis;
     std::unique_ptr<juce::TextButton> powerButton;
     std::unique_ptr<juce::ParameterAttachment> powerAttachment;
+    // Drawn in the left column; the product gives its own, and without one the column stays empty.
     juce::Image logo;
     int lastLatencySamples = -1;
     juce::String title;

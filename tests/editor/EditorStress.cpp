@@ -4,9 +4,10 @@
 // object is reported on its output; run_editor_stress.sh runs it on a virtual display and fails on
 // either.
 
-#include "../TemporaryHome.h"
-#include "../TestSignals.h"
+#include "helpers/Finite.h"
+#include "helpers/TemporaryHome.h"
 #include "product/Processor.h"
+#include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
 
@@ -45,20 +46,11 @@ struct Counters
     std::atomic<int> parameterChanges{0};
 };
 
-bool allFinite(const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (!std::isfinite(buffer.getSample(ch, i)))
-                return false;
-    return true;
-}
-
 // The host's audio thread: speech in 512-sample blocks at twice real time, until told to stop.
 void runAudio(LinebirdProcessor& processor, const std::atomic<bool>& stop, Counters& counters)
 {
     // Four seconds, a whole number of blocks, played in a loop.
-    const auto speech = testing::speechLike(kSampleRate, 375 * kBlockSize);
+    const auto speech = signals::speechLike(kSampleRate, 375 * kBlockSize);
     juce::AudioBuffer<float> buffer(2, kBlockSize);
     juce::MidiBuffer midi;
     const auto blockTime = std::chrono::microseconds(static_cast<int>(0.5e6 * kBlockSize / kSampleRate));
@@ -70,7 +62,9 @@ void runAudio(LinebirdProcessor& processor, const std::atomic<bool>& stop, Count
             buffer.copyFrom(ch, 0, speech.data() + position, kBlockSize);
         position = (position + kBlockSize) % speech.size();
         processor.processBlock(buffer, midi);
-        if (!allFinite(buffer))
+        const testing::AllFinite finite;
+        if (!finite.match({buffer.getReadPointer(0), kBlockSize}) ||
+            !finite.match({buffer.getReadPointer(1), kBlockSize}))
             ++counters.blocksWithBadSamples;
         ++counters.blocks;
         due += blockTime;

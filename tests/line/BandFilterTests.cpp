@@ -1,6 +1,11 @@
-#include "TestSignals.h"
+#include "helpers/Levels.h"
+#include "product/line/BandFilters.h"
+#include "product/line/PostFilters.h"
+#include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
+
+#include <functional>
 
 namespace
 {
@@ -9,7 +14,7 @@ template <typename Stage> double gainDb(Stage& stage, double frequency, double s
 {
     stage.clear();
     const auto samples = static_cast<int>(sampleRate);
-    auto signal = testing::sine(frequency, sampleRate, samples);
+    auto signal = signals::sine(frequency, sampleRate, samples);
     const auto inDb = testing::rmsDb(signal, samples / 2);
     for (auto& s : signal)
         s = stage.process(s);
@@ -27,16 +32,17 @@ TEST_CASE("every profile's band and post filters put -3 dB exactly at their edge
         double bandLow, bandHigh, postLow, postHigh;
     };
     const Edges table[] = {
-        {0, 300, 3400, 240, 3910}, {1, 300, 3400, 240, 3910}, {2, 120, 7000, 96, 8050},
-        {3, 260, 6000, 208, 6900}, {4, 500, 2800, 400, 3220}, {5, 150, 4500, 120, 5175},
-        {6, 450, 4200, 360, 4830},
+        {lineprofile::vintage, 300, 3400, 240, 3910},   {lineprofile::mobile, 300, 3400, 240, 3910},
+        {lineprofile::internet, 120, 7000, 96, 8050},   {lineprofile::speakerphone, 260, 6000, 208, 6900},
+        {lineprofile::walkie, 500, 2800, 400, 3220},    {lineprofile::amRadio, 150, 4500, 120, 5175},
+        {lineprofile::megaphone, 450, 4200, 360, 4830},
     };
     for (const auto sampleRate : {44100.0, 48000.0, 96000.0})
     {
         for (const auto& e : table)
         {
             INFO("profile " << e.profile << " at " << sampleRate << " Hz");
-            const auto& p = LinebirdProcessor::profile(e.profile);
+            const auto& p = lineprofile::at(e.profile);
             const auto fs = static_cast<float>(sampleRate);
             BandFilters band;
             band.setup(p, fs);
@@ -67,14 +73,16 @@ TEST_CASE("at an 8 kHz host rate the low-pass edges stop at 3600 Hz")
         double bandHigh, postHigh;
     };
     // INTERNET and MEGAPHONE would lie above 0.45 x 8000; WALKIE keeps both of its own edges.
-    const Case cases[] = {{2, 3600, 3600}, {6, 3600, 3600}, {4, 2800, 3220}};
+    const Case cases[] = {{lineprofile::internet, 3600, 3600},
+                          {lineprofile::megaphone, 3600, 3600},
+                          {lineprofile::walkie, 2800, 3220}};
     for (const auto& c : cases)
     {
         INFO("profile " << c.profile);
         BandFilters band;
-        band.setup(LinebirdProcessor::profile(c.profile), 8000.0f);
+        band.setup(lineprofile::at(c.profile), 8000.0f);
         PostFilters post;
-        post.setup(LinebirdProcessor::profile(c.profile), 8000.0f);
+        post.setup(lineprofile::at(c.profile), 8000.0f);
         CHECK(gainDb(band, c.bandHigh, sampleRate) == Approx(kCornerDb).margin(0.03));
         CHECK(gainDb(post, c.postHigh, sampleRate) == Approx(kCornerDb).margin(0.03));
     }
@@ -97,7 +105,7 @@ TEST_CASE("the inlined sections compute exactly what JUCE's IIR filter computes"
         {"peak", [](Biquad& b) { b.setPeak(96000.0f, 1200.0f, 2.2f, 12.0f); },
          Coefficients::makePeakFilter(96000.0, 1200.0f, 2.2f, juce::Decibels::decibelsToGain(12.0f))},
     };
-    const auto noise = testing::whiteNoise(48000, 0.8f);
+    const auto noise = signals::whiteNoise(48000, 0.8f);
     for (const auto& c : cases)
     {
         INFO(c.kind);

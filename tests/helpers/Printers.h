@@ -6,7 +6,7 @@
 
 #include <string>
 
-// Failed checks print JUCE strings and rectangles as text instead of as bytes.
+// Failed checks print JUCE strings, rectangles and colours as text instead of as bytes.
 namespace Catch
 {
 template <> struct StringMaker<juce::Rectangle<int>>
@@ -16,5 +16,9 @@ template <> struct StringMaker<juce::Rectangle<int>>
 template <> struct StringMaker<juce::String>
 {
     static std::string convert(const juce::String& s) { return '"' + s.toStdString() + '"'; }
+};
+template <> struct StringMaker<juce::Colour>
+{
+    static std::string convert(const juce::Colour& c) { return c.toDisplayString(true).toStdString(); }
 };
 } // namespace Catch

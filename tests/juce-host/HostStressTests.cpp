@@ -2,8 +2,10 @@
 // host may choose, a new rate mid-stream, every parameter moved at every block, and input that
 // jumps between silence, full-scale squares, DC and bursts of NaN and infinity.
 
-#include "../AudioThreadCounters.h"
 #include "HostedPlugins.h"
+#include "helpers/AudioThreadCounters.h"
+#include "helpers/Levels.h"
+#include "shared/HostTransport.h"
 
 #include <catch2/catch.hpp>
 
@@ -102,19 +104,6 @@ Expected expectedFor(const WrapperCosts& cost, long parameterChanges, bool longe
     return {heap, heap, cost.locksPerCall + cost.locksPerParameterChange * parameterChanges,
             firstCallOnThread ? cost.threadStorage : 0};
 }
-
-// A transport that plays, except when a test stops it.
-struct PlayingTransport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying(playing);
-        return info;
-    }
-
-    bool playing = true;
-};
 
 // Moves every parameter to another of its values before each block: bypass and noise mode
 // toggle, the type switches, and the host's own bypass changes every other block where it is a
@@ -306,7 +295,7 @@ RunReport playRun(juce::AudioPluginInstance& plugin, double rate, int blockSize)
     const auto length = static_cast<long>(std::max(kSecondsPerRun * rate, 8.0 * preparedSize));
     const StressSignal signal(rate, length);
     Automation automation(plugin);
-    PlayingTransport transport;
+    HostTransport transport;
     plugin.setPlayHead(&transport);
     const auto cost = wrapperCosts(plugin);
     RunReport report;
@@ -452,14 +441,6 @@ struct BurstRun
     double sampleRate;
     long burstStart, burstEnd, length;
 };
-
-double rmsDb(const std::vector<float>& signal, long from, long count)
-{
-    double sum = 0.0;
-    for (long i = from; i < from + count; ++i)
-        sum += static_cast<double>(signal[static_cast<size_t>(i)]) * signal[static_cast<size_t>(i)];
-    return 10.0 * std::log10(sum / static_cast<double>(count) + 1.0e-30);
-}
 } // namespace
 
 // The line cleans bad input before it reaches any filter or envelope, so a burst is heard as
@@ -499,8 +480,12 @@ TEST_CASE("the hosted line recovers from a burst of NaN and infinity within its 
                 const auto latency = rate > 60000.0 ? 2048L : 1024L;
                 const auto recovery = latency + static_cast<long>(0.25 * rate);
                 const auto window = static_cast<long>(0.1 * rate);
-                const auto before = rmsDb(output, run.burstStart - window, window);
-                const auto after = rmsDb(output, run.burstEnd + recovery, window);
+                const auto levelFrom = [&output, window](long start) {
+                    return testing::rmsDbBetween(output, static_cast<size_t>(start),
+                                                 static_cast<size_t>(start + window));
+                };
+                const auto before = levelFrom(run.burstStart - window);
+                const auto after = levelFrom(run.burstEnd + recovery);
                 INFO("before the burst " << before << " dB, after it " << after << " dB");
                 CHECK(before > -30.0);
                 CHECK(std::abs(after - before) < 1.0);

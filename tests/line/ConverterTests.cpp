@@ -1,4 +1,6 @@
-#include "TestSignals.h"
+#include "product/LineProfile.h"
+#include "product/line/Converter.h"
+#include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
 
@@ -12,7 +14,7 @@ std::vector<float> throughConverter(int type, float q, double rate, const std::v
     Converter converter;
     converter.reset();
     converter.setupFilters(fs);
-    converter.setBlock(LinebirdProcessor::traits(type).converter, q, fs);
+    converter.setBlock(lineprofile::traitsAt(type).converter, q, fs);
     std::vector<float> out(input.size());
     for (size_t i = 0; i < input.size(); ++i)
         out[i] = converter.process(input[i]);
@@ -43,7 +45,7 @@ TEST_CASE("VINTAGE companding has 8, 7 or 6 bits depending on quality")
     for (const auto& c : cases)
     {
         INFO("quality " << c.quality);
-        const auto out = throughConverter(0, c.quality, 48000.0, ramp);
+        const auto out = throughConverter(lineprofile::vintage, c.quality, 48000.0, ramp);
         const std::set<float> levels(out.begin(), out.end());
         const auto expected = (1 << (c.bits - 1)) + 1;
         CHECK(static_cast<int>(levels.size()) >= expected - 2);
@@ -59,20 +61,26 @@ TEST_CASE("the converter holds at 8000 Hz for VINTAGE and 11025 Hz for WALKIE, a
         double rate, holdRate;
     };
     const Case cases[] = {
-        {0, 48000.0, 8000.0}, {0, 44100.0, 8000.0}, {4, 48000.0, 11025.0}, {4, 96000.0, 11025.0}};
+        {lineprofile::vintage, 48000.0, 8000.0},
+        {lineprofile::vintage, 44100.0, 8000.0},
+        {lineprofile::walkie, 48000.0, 11025.0},
+        {lineprofile::walkie, 96000.0, 11025.0},
+    };
     for (const auto& c : cases)
     {
         INFO("type " << c.type << " at " << c.rate);
-        const auto noise = testing::whiteNoise(static_cast<int>(c.rate), 0.5f);
+        const auto noise = signals::whiteNoise(static_cast<int>(c.rate), 0.5f);
         const auto changes = valueChanges(throughConverter(c.type, 1.0f, c.rate, noise));
         // The output only moves at hold instants; companding may map two held values to one level.
         CHECK(changes <= c.holdRate + 1.0);
         CHECK(changes >= (c.type == lineprofile::vintage ? 0.98 : 1.0) * c.holdRate - 1.0);
     }
-    for (const auto& [type, rate] : {std::pair{0, 8000.0}, std::pair{4, 11025.0}, std::pair{1, 48000.0}})
+    for (const auto& [type, rate] :
+         {std::pair{lineprofile::vintage, 8000.0}, std::pair{lineprofile::walkie, 11025.0},
+          std::pair{lineprofile::mobile, 48000.0}})
     {
         INFO("type " << type << " at " << rate << " passes unchanged");
-        const auto noise = testing::whiteNoise(4000, 0.5f);
+        const auto noise = signals::whiteNoise(4000, 0.5f);
         CHECK(throughConverter(type, 0.5f, rate, noise) == noise);
     }
 }

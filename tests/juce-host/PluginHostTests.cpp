@@ -1,4 +1,5 @@
 #include "HostedPlugins.h"
+#include "helpers/Finite.h"
 
 #include <catch2/catch.hpp>
 
@@ -210,7 +211,7 @@ TEST_CASE("a hosted parameter a host sets to no number plays as its default")
             parameterNamed(*plugin, parameter.name)
                 ->setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
             const auto out = playTone(*plugin);
-            CHECK(std::all_of(out.begin(), out.end(), [](float s) { return std::isfinite(s); }));
+            CHECK_THAT(testing::Samples(out), testing::AllFinite());
             const auto isChoice = juce::StringArray{"Bypass", "Type", "Noise Mode"}.contains(parameter.name);
             if (!isChoice)
                 CHECK(out == expected);

@@ -2,6 +2,8 @@
 // display and sampled at points inside its shapes, away from anti-aliased edges unless an edge is
 // what is being checked. Tolerances cover the rounding of gradients and of unpremultiplying pixels.
 
+#include "helpers/ColourNear.h"
+#include "helpers/Editors.h"
 #include "vxui/JuceCompat.h"
 #include "vxui/Look.h"
 #include "vxui/Palette.h"
@@ -14,48 +16,14 @@
 #include <string>
 #include <utility>
 
-namespace Catch
-{
-template <> struct StringMaker<juce::Colour>
-{
-    static std::string convert(const juce::Colour& c) { return c.toDisplayString(true).toStdString(); }
-};
-} // namespace Catch
+using testing::ColourNear;
+using testing::samePixels;
 
 namespace
 {
-struct ColourNear : Catch::MatcherBase<juce::Colour>
-{
-    ColourNear(juce::Colour c, int t) : expected(c), tolerance(t) {}
-
-    bool match(const juce::Colour& c) const override
-    {
-        const auto near = [this](juce::uint8 a, juce::uint8 b) { return std::abs(a - b) <= tolerance; };
-        return near(c.getAlpha(), expected.getAlpha()) && near(c.getRed(), expected.getRed()) &&
-               near(c.getGreen(), expected.getGreen()) && near(c.getBlue(), expected.getBlue());
-    }
-
-    std::string describe() const override
-    {
-        return "is within " + std::to_string(tolerance) + " of " + Catch::Detail::stringify(expected);
-    }
-
-    juce::Colour expected;
-    int tolerance;
-};
-
 juce::Image blank(int w, int h)
 {
     return {juce::Image::ARGB, w, h, true};
-}
-
-bool sameImages(const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
 }
 
 // The colour of a vertical gradient at the centre of pixel row `row`.
@@ -194,7 +162,7 @@ TEST_CASE("a flat button's outline is white when on, cream when off, and stays w
         CHECK(edgeAlpha == Approx(c.alpha).margin(3.0));
 
         f.button.setEnabled(false);
-        CHECK(sameImages(f.background(juce::Colours::transparentBlack, false, false), enabled));
+        CHECK(samePixels(f.background(juce::Colours::transparentBlack, false, false), enabled));
         f.button.setEnabled(true);
     }
 }
@@ -255,7 +223,7 @@ TEST_CASE("a raised button is lit from above, sinks and inverts when pressed, an
     {
         f.button.setToggleState(true, juce::dontSendNotification);
         const auto image = f.background(colour, false, false);
-        CHECK(sameImages(image, withoutOutline(colour, false)));
+        CHECK(samePixels(image, withoutOutline(colour, false)));
 
         const auto top = colour.brighter(0.14f);
         const auto bottom = colour.darker(0.14f);
@@ -272,7 +240,7 @@ TEST_CASE("a raised button is lit from above, sinks and inverts when pressed, an
 
     SECTION("switched off, the outline is the button's outline colour")
     {
-        CHECK_FALSE(sameImages(f.background(colour, false, false), withoutOutline(colour, false)));
+        CHECK_FALSE(samePixels(f.background(colour, false, false), withoutOutline(colour, false)));
         f.button.setColour(juce::ComboBox::outlineColourId, juce::Colours::red);
         CHECK(f.background(colour, false, false).getPixelAt(0, 15) == juce::Colours::red);
     }
@@ -361,7 +329,7 @@ TEST_CASE("a button without the power key draws its text as the framework does",
         juce::Graphics g(framework);
         juce::LookAndFeel_V4().drawButtonText(g, f.button, false, false);
     }
-    CHECK(sameImages(f.text(), framework));
+    CHECK(samePixels(f.text(), framework));
 }
 
 TEST_CASE("a combo box shows its chevron faint when disabled and leaves its fill and outline alone", "[look]")

@@ -2,9 +2,10 @@
 // wrapped editor lands and what the window-size file holds. Every test runs against a temporary home
 // folder so that the user's own window-size file is never read or written.
 
-#include "CatchPrinters.h"
-#include "StubProcessor.h"
-#include "TemporaryHome.h"
+#include "helpers/Editors.h"
+#include "helpers/Printers.h"
+#include "helpers/StubProcessor.h"
+#include "helpers/TemporaryHome.h"
 #include "vxui/Palette.h"
 #include "vxui/ScaledEditor.h"
 
@@ -54,11 +55,7 @@ struct Window
         return *found;
     }
 
-    void click()
-    {
-        sizeButton().triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
+    void click() { testing::click(sizeButton()); }
 };
 
 std::optional<juce::String> fileText()

@@ -1,6 +1,13 @@
-#include "TestSignals.h"
+#include "product/line/Codec.h"
+#include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <complex>
+#include <vector>
 
 namespace
 {
@@ -58,13 +65,13 @@ TEST_CASE("the codec sounds as its plain form does, within float rounding")
 {
     constexpr int n = 1024;
     juce::dsp::FFT fft(10);
-    const auto voice = testing::speechLike(48000.0, 48000);
-    for (const auto type : {1, 2, 3})
+    const auto voice = signals::speechLike(48000.0, 48000);
+    for (const auto type : {lineprofile::mobile, lineprofile::internet, lineprofile::speakerphone})
     {
         for (const auto q : {0.0f, 0.6f, 1.0f})
         {
             INFO("type " << type << ", quality " << q);
-            const auto& p = LinebirdProcessor::profile(type);
+            const auto& p = lineprofile::at(type);
             Codec codec;
             codec.prepare(n);
             codec.setBlock(p, q, n, 48000.0);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace testing
+{
+inline double rms(const float* data, int n)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += static_cast<double>(data[i]) * data[i];
+    return std::sqrt(sum / std::max(1, n));
+}
+
+// The level in dB of the samples from `from` up to, and not including, `to`.
+inline double rmsDbBetween(const std::vector<float>& v, size_t from, size_t to)
+{
+    return 20.0 * std::log10(rms(v.data() + from, static_cast<int>(to - from)) + 1e-30);
+}
+
+inline double rmsDb(const std::vector<float>& v, int from = 0)
+{
+    return rmsDbBetween(v, static_cast<size_t>(from), v.size());
+}
+} // namespace testing
