@@ -1,7 +1,7 @@
 // The editor's control strings taken apart without building an editor: every kind of string, the
 // one-prefix rule, the toggle after the first ">", the group brackets and the column count.
 
-#include "CatchPrinters.h"
+#include "helpers/Printers.h"
 #include "vxui/ControlSpec.h"
 
 #include <catch2/catch.hpp>
