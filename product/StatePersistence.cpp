@@ -199,6 +199,23 @@ bool repeatsAProperty(const juce::ValueTree& tree)
                 return true;
     return std::any_of(tree.begin(), tree.end(), [](const auto& child) { return repeatsAProperty(child); });
 }
+
+// JUCE's number reader gathers an exponent's digits in an int, which a value such as "2e31408384"
+// overflows. No number a state holds needs more than a few exponent digits.
+bool hasRunawayExponent(const juce::String& number)
+{
+    const auto e = number.indexOfAnyOf("eE");
+    if (e < 0)
+        return false;
+    const auto exponent = number.substring(e + 1).trimCharactersAtStart("+-");
+    return exponent.initialSectionContainingOnly("0123456789").length() > 4;
+}
+
+bool holdsRunawayExponent(const juce::ValueTree& tree)
+{
+    return std::any_of(tree.begin(), tree.end(),
+                       [](const auto& child) { return hasRunawayExponent(child[kValue].toString()); });
+}
 } // namespace
 
 void LinebirdProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -231,7 +248,7 @@ juce::ValueTree LinebirdProcessor::readState(const void* data, int sizeInBytes) 
     xml->setTagName(apvts.state.getType().toString());
 
     auto loaded = juce::ValueTree::fromXml(*xml);
-    if (repeatsAProperty(loaded))
+    if (repeatsAProperty(loaded) || holdsRunawayExponent(loaded))
         return {};
     return loaded;
 }

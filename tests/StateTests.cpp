@@ -199,6 +199,8 @@ TEST_CASE("malformed states change nothing")
          blobFromText(good.substr(0, good.size() - 13) + repeated("<a>", 40000) + "</VXLinebird>")},
         {"deep nesting in the name of an entity",
          blobFromText(good.substr(0, good.size() - 13) + "&" + repeated("<a>", 40000) + ";</VXLinebird>")},
+        {"an exponent longer than any number needs",
+         blobFromText(R"(<VXLinebird><PARAM id="output" value="2e314083847773837265619"/></VXLinebird>)")},
         {"empty", {}},
     };
     for (const auto& c : cases)
