@@ -173,14 +173,14 @@ void addOverrideToggle(Editor& editor, Editor::Control& control, juce::RangedAud
 }
 
 void addChoiceControl(Editor& editor, Editor::Control& control, juce::AudioParameterChoice& choice,
-                      ControlSpec::Prefix prefix)
+                      ControlEntry::Prefix prefix)
 {
     const int count = choice.choices.size();
-    const bool cycles = count == 3 && prefix == ControlSpec::Prefix::invertOrCycle;
-    if (prefix == ControlSpec::Prefix::choiceBox || (count != 2 && !cycles))
+    const bool cycles = count == 3 && prefix == ControlEntry::Prefix::invertOrCycle;
+    if (prefix == ControlEntry::Prefix::choiceBox || (count != 2 && !cycles))
         addChoiceBox(editor, control, choice);
     else if (count == 2)
-        addChoiceButton(editor, control, choice, prefix == ControlSpec::Prefix::invertOrCycle);
+        addChoiceButton(editor, control, choice, prefix == ControlEntry::Prefix::invertOrCycle);
     else
         addCycleButton(editor, control, choice);
 }
@@ -201,7 +201,7 @@ void addCaption(Editor& editor, Editor::Control& control, juce::RangedAudioParam
 }
 
 void addBoundControl(Editor& editor, Editor::Control& control, juce::RangedAudioParameter& param,
-                     const ControlSpec& spec)
+                     const ControlEntry& spec)
 {
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(&param))
     {
@@ -211,8 +211,8 @@ void addBoundControl(Editor& editor, Editor::Control& control, juce::RangedAudio
 
     auto* toggle = spec.toggleId.isEmpty() ? nullptr : editor.state.getParameter(spec.toggleId);
     jassert(spec.toggleId.isEmpty() || toggle != nullptr);
-    addKnob(editor, control, spec.prefix == ControlSpec::Prefix::tall, toggle == nullptr);
-    if (spec.prefix == ControlSpec::Prefix::dormant)
+    addKnob(editor, control, spec.prefix == ControlEntry::Prefix::tall, toggle == nullptr);
+    if (spec.prefix == ControlEntry::Prefix::dormant)
         makeDormant(control);
     if (toggle != nullptr)
         addOverrideToggle(editor, control, *toggle);
@@ -228,7 +228,7 @@ std::unique_ptr<juce::TextButton> makePowerButton()
     return button;
 }
 
-std::unique_ptr<juce::TextButton> makeActionButton(const ControlSpec& spec,
+std::unique_ptr<juce::TextButton> makeActionButton(const ControlEntry& spec,
                                                    juce::AudioProcessorValueTreeState& state)
 {
     auto button = std::make_unique<juce::TextButton>(spec.caption);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vxui/ControlSpec.h"
+#include "vxui/ControlEntry.h"
 #include "vxui/Editor.h"
 
 #include <functional>
@@ -18,13 +18,13 @@ void addCaption(Editor& editor, Editor::Control& control, juce::RangedAudioParam
 // parameter: a combo box, a choice button or a cycle button for a choice, else a knob, which the
 // prefix may make a fader or dormant and a toggle ID gives an override toggle.
 void addBoundControl(Editor& editor, Editor::Control& control, juce::RangedAudioParameter& param,
-                     const ControlSpec& spec);
+                     const ControlEntry& spec);
 
 // A flat button with the power symbol, lit while the editor shows the plug-in bypassed.
 std::unique_ptr<juce::TextButton> makePowerButton();
 
 // A button that returns each of the parameters it names to its default, as its own gesture.
-std::unique_ptr<juce::TextButton> makeActionButton(const ControlSpec& spec,
+std::unique_ptr<juce::TextButton> makeActionButton(const ControlEntry& spec,
                                                    juce::AudioProcessorValueTreeState& state);
 
 // A small orange toggle bound to the parameter, to sit beside the owner's caption.

@@ -1,7 +1,7 @@
 #include "vxui/Editor.h"
 
+#include "vxui/ControlEntry.h"
 #include "vxui/ControlFactory.h"
-#include "vxui/ControlSpec.h"
 #include "vxui/EditorPainting.h"
 #include "vxui/Grid.h"
 #include "vxui/NeonBackdrop.h"
@@ -30,7 +30,7 @@ Editor::Editor(juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueT
 
     GridCursor grid(columns);
     for (const auto& entry : entries)
-        readEntry(parseControlSpec(entry), grid);
+        readEntry(parseControlEntry(entry), grid);
 
     if (std::getenv("VX_NEON") != nullptr)
         setNeonBackdrop(false);
@@ -44,23 +44,23 @@ Editor::~Editor()
     setLookAndFeel(nullptr);
 }
 
-void Editor::readEntry(const ControlSpec& spec, GridCursor& grid)
+void Editor::readEntry(const ControlEntry& spec, GridCursor& grid)
 {
     switch (spec.kind)
     {
-    case ControlSpec::Kind::section:
+    case ControlEntry::Kind::section:
         addSection(spec.caption, grid);
         break;
-    case ControlSpec::Kind::powerButton:
+    case ControlEntry::Kind::powerButton:
         addPowerButton(spec.id);
         break;
-    case ControlSpec::Kind::spacer:
+    case ControlEntry::Kind::spacer:
         grid.advance();
         break;
-    case ControlSpec::Kind::actionButton:
+    case ControlEntry::Kind::actionButton:
         addActionButton(spec, grid);
         break;
-    case ControlSpec::Kind::parameter:
+    case ControlEntry::Kind::parameter:
         addParameterControl(spec, grid);
         break;
     }
@@ -71,7 +71,7 @@ void Editor::addSection(const juce::String& sectionTitle, GridCursor& grid)
     sections.push_back({sectionTitle, grid.startSection(!sections.empty())});
 }
 
-void Editor::addParameterControl(const ControlSpec& spec, GridCursor& grid)
+void Editor::addParameterControl(const ControlEntry& spec, GridCursor& grid)
 {
     auto* param = state.getParameter(spec.id);
     if (param == nullptr)
@@ -89,7 +89,7 @@ void Editor::addParameterControl(const ControlSpec& spec, GridCursor& grid)
     addBoundControl(*this, control, *param, spec);
 }
 
-Editor::Control& Editor::placeControl(const ControlSpec& spec, GridCursor& grid)
+Editor::Control& Editor::placeControl(const ControlEntry& spec, GridCursor& grid)
 {
     if (spec.opensGroup)
     {
@@ -107,7 +107,7 @@ Editor::Control& Editor::placeControl(const ControlSpec& spec, GridCursor& grid)
     }
     if (spec.closesGroup)
         groupOpen = false;
-    if (spec.prefix == ControlSpec::Prefix::tall)
+    if (spec.prefix == ControlEntry::Prefix::tall)
     {
         control.height = kTallCellHeight;
         grid.makeRowTall();
@@ -156,7 +156,7 @@ void Editor::refreshPowerButton()
         showPowerState(powerParam->convertFrom0to1(powerParam->getValue()) > 0.5f);
 }
 
-void Editor::addActionButton(const ControlSpec& spec, GridCursor& grid)
+void Editor::addActionButton(const ControlEntry& spec, GridCursor& grid)
 {
     auto& control = *controls.add(std::make_unique<Control>());
     control.x = grid.cell().x;

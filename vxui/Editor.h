@@ -13,12 +13,12 @@
 
 namespace vx
 {
-struct ControlSpec;
+struct ControlEntry;
 class GridCursor;
 
 // A plug-in editor built from a list of short strings, one per control. Each string names a
 // parameter of the tree and, through a prefix or suffix character, the kind of control; the
-// strings' language is set out beside its parser, in ControlSpec.h.
+// strings' language is set out beside its parser, in ControlEntry.h.
 class Editor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -105,14 +105,14 @@ public:
 private:
     void timerCallback() override;
 
-    void readEntry(const ControlSpec& spec, GridCursor& grid);
+    void readEntry(const ControlEntry& spec, GridCursor& grid);
     void addSection(const juce::String& sectionTitle, GridCursor& grid);
-    void addParameterControl(const ControlSpec& spec, GridCursor& grid);
-    Control& placeControl(const ControlSpec& spec, GridCursor& grid);
+    void addParameterControl(const ControlEntry& spec, GridCursor& grid);
+    Control& placeControl(const ControlEntry& spec, GridCursor& grid);
     void addPowerButton(const juce::String& paramId);
     void showPowerState(bool parameterOn);
     void refreshPowerButton();
-    void addActionButton(const ControlSpec& spec, GridCursor& grid);
+    void addActionButton(const ControlEntry& spec, GridCursor& grid);
     void updateMeterLevel();
 
     juce::RangedAudioParameter* powerParam = nullptr;

@@ -2,14 +2,14 @@
 // one-prefix rule, the toggle after the first ">", the group brackets and the column count.
 
 #include "helpers/Printers.h"
-#include "vxui/ControlSpec.h"
+#include "vxui/ControlEntry.h"
 
 #include <catch2/catch.hpp>
 
 namespace
 {
-using Kind = vx::ControlSpec::Kind;
-using Prefix = vx::ControlSpec::Prefix;
+using Kind = vx::ControlEntry::Kind;
+using Prefix = vx::ControlEntry::Prefix;
 } // namespace
 
 TEST_CASE("Each control string parses into its kind, ID, toggle, prefix and group marks", "[controlspec]")
@@ -51,7 +51,7 @@ TEST_CASE("Each control string parses into its kind, ID, toggle, prefix and grou
     for (const auto& c : cases)
     {
         INFO("entry: \"" << c.entry << '"');
-        const auto spec = vx::parseControlSpec(c.entry);
+        const auto spec = vx::parseControlEntry(c.entry);
         CHECK(spec.kind == c.kind);
         CHECK(spec.caption == c.caption);
         CHECK(spec.id == c.id);
@@ -79,7 +79,7 @@ TEST_CASE("An action string lists the IDs after its first colon, trimmed, empty 
     for (const auto& c : cases)
     {
         INFO("entry: \"" << c.entry << '"');
-        const auto spec = vx::parseControlSpec(c.entry);
+        const auto spec = vx::parseControlEntry(c.entry);
         CHECK(spec.kind == Kind::actionButton);
         CHECK(spec.caption == c.caption);
         CHECK(spec.resetIds == c.ids);

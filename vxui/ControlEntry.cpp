@@ -1,4 +1,4 @@
-#include "vxui/ControlSpec.h"
+#include "vxui/ControlEntry.h"
 
 #include <algorithm>
 
@@ -6,27 +6,27 @@ namespace vx
 {
 namespace
 {
-ControlSpec::Prefix prefixOf(juce::juce_wchar character)
+ControlEntry::Prefix prefixOf(juce::juce_wchar character)
 {
     switch (character)
     {
     case '=':
-        return ControlSpec::Prefix::choiceBox;
+        return ControlEntry::Prefix::choiceBox;
     case '~':
-        return ControlSpec::Prefix::invertOrCycle;
+        return ControlEntry::Prefix::invertOrCycle;
     case '|':
-        return ControlSpec::Prefix::tall;
+        return ControlEntry::Prefix::tall;
     case '?':
-        return ControlSpec::Prefix::dormant;
+        return ControlEntry::Prefix::dormant;
     default:
-        return ControlSpec::Prefix::none;
+        return ControlEntry::Prefix::none;
     }
 }
 
 // "[", one prefix character, ID, ">" toggle ID, "]".
-ControlSpec parseParameterControl(juce::String entry)
+ControlEntry parseParameterControl(juce::String entry)
 {
-    ControlSpec spec;
+    ControlEntry spec;
     spec.opensGroup = entry.startsWith("[");
     spec.closesGroup = entry.endsWith("]");
     if (spec.opensGroup)
@@ -34,18 +34,18 @@ ControlSpec parseParameterControl(juce::String entry)
     if (spec.closesGroup)
         entry = entry.dropLastCharacters(1);
 
-    spec.prefix = entry.isEmpty() ? ControlSpec::Prefix::none : prefixOf(entry[0]);
-    if (spec.prefix != ControlSpec::Prefix::none)
+    spec.prefix = entry.isEmpty() ? ControlEntry::Prefix::none : prefixOf(entry[0]);
+    if (spec.prefix != ControlEntry::Prefix::none)
         entry = entry.substring(1);
     spec.id = entry.upToFirstOccurrenceOf(">", false, false);
     spec.toggleId = entry.fromFirstOccurrenceOf(">", false, false);
     return spec;
 }
 
-ControlSpec parseActionButton(const juce::String& entry)
+ControlEntry parseActionButton(const juce::String& entry)
 {
-    ControlSpec spec;
-    spec.kind = ControlSpec::Kind::actionButton;
+    ControlEntry spec;
+    spec.kind = ControlEntry::Kind::actionButton;
     spec.caption = entry.upToFirstOccurrenceOf(":", false, false);
     if (entry.containsChar(':'))
     {
@@ -57,26 +57,26 @@ ControlSpec parseActionButton(const juce::String& entry)
 }
 } // namespace
 
-bool ControlSpec::takesGridCell() const
+bool ControlEntry::takesGridCell() const
 {
     return kind != Kind::section && kind != Kind::powerButton;
 }
 
-ControlSpec parseControlSpec(const juce::String& entry)
+ControlEntry parseControlEntry(const juce::String& entry)
 {
-    ControlSpec spec;
+    ControlEntry spec;
     if (entry.startsWith("#"))
     {
-        spec.kind = ControlSpec::Kind::section;
+        spec.kind = ControlEntry::Kind::section;
         spec.caption = entry.substring(1);
     }
     else if (entry.startsWith("!"))
     {
-        spec.kind = ControlSpec::Kind::powerButton;
+        spec.kind = ControlEntry::Kind::powerButton;
         spec.id = entry.substring(1);
     }
     else if (entry == "_")
-        spec.kind = ControlSpec::Kind::spacer;
+        spec.kind = ControlEntry::Kind::spacer;
     else if (entry.startsWith("*"))
         spec = parseActionButton(entry.substring(1));
     else
@@ -88,7 +88,7 @@ int countGridColumns(const juce::StringArray& entries)
 {
     const auto inGrid =
         std::count_if(entries.begin(), entries.end(),
-                      [](const juce::String& entry) { return parseControlSpec(entry).takesGridCell(); });
+                      [](const juce::String& entry) { return parseControlEntry(entry).takesGridCell(); });
     return juce::jlimit(1, 5, static_cast<int>(inGrid));
 }
 } // namespace vx

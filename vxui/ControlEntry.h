@@ -12,7 +12,7 @@ namespace vx
 //   "id>tid"   knob with an override toggle bound to tid
 //   "[id" ... "id]"  a framed group of controls
 // Anything else is a knob, a choice button (two choices) or a combo box (other choice counts).
-struct ControlSpec
+struct ControlEntry
 {
     enum class Kind
     {
@@ -48,7 +48,7 @@ struct ControlSpec
     bool takesGridCell() const;
 };
 
-ControlSpec parseControlSpec(const juce::String& entry);
+ControlEntry parseControlEntry(const juce::String& entry);
 
 // One column per string that takes a cell, from 1 up to 5.
 int countGridColumns(const juce::StringArray& entries);
