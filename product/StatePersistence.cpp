@@ -88,15 +88,15 @@ private:
     bool markup()
     {
         if (startsWith("<!--"))
-            return skipPast("-->");
+            return skipPast("<!--", "-->");
         if (startsWith("<![CDATA["))
-            return skipPast("]]>");
+            return skipPast("<![CDATA[", "]]>");
         if (startsWith("<?"))
-            return skipPast("?>");
+            return skipPast("<?", "?>");
         if (startsWith("</"))
         {
             depth = std::max(depth - 1, 0);
-            return skipPast(">");
+            return skipPast("</", ">");
         }
         ++position;
         return name() && element();
@@ -158,9 +158,11 @@ private:
             ++position;
     }
 
-    // Unterminated, the parser stops where this scan does.
-    bool skipPast(std::string_view end)
+    // The parser looks for the end only after the opening, so "<?>" or "<!-->" opens and does not
+    // close. Unterminated, the parser stops where this scan does.
+    bool skipPast(std::string_view opening, std::string_view end)
     {
+        position += opening.size();
         const auto found = text.find(end, position);
         position = found == std::string_view::npos ? text.size() : found + end.size();
         return true;
