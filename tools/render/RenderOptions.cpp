@@ -45,33 +45,6 @@ std::optional<float> valueFromText(const juce::RangedAudioParameter& param, cons
     return text.getFloatValue();
 }
 
-std::optional<ParameterSetting> settingFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                            juce::String& error)
-{
-    const auto id = text.upToFirstOccurrenceOf("=", false, false).trim();
-    const auto valueText = text.fromFirstOccurrenceOf("=", false, false).trim();
-    auto* param = reference.apvts.getParameter(id);
-    if (!text.contains("=") || param == nullptr)
-    {
-        error = "unknown parameter '" + id + "' (see --list)";
-        return std::nullopt;
-    }
-    const auto value = valueFromText(*param, valueText);
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(param); choice != nullptr && !value)
-    {
-        error = "'" + valueText + "' for " + id + " is not one of: " + choice->choices.joinIntoString(", ");
-        return std::nullopt;
-    }
-    const auto& range = param->getNormalisableRange();
-    if (!value || !std::isfinite(*value) || *value < range.start || *value > range.end)
-    {
-        error = "value '" + valueText + "' for " + id + " is outside " + juce::String(range.start) + " to " +
-                juce::String(range.end);
-        return std::nullopt;
-    }
-    return ParameterSetting{id, *value};
-}
-
 class Parser
 {
 public:
@@ -242,6 +215,33 @@ private:
     LinebirdProcessor reference; // the parameters' own ids, ranges and choices
 };
 } // namespace
+
+std::optional<ParameterSetting> settingFrom(const juce::String& text, const LinebirdProcessor& reference,
+                                            juce::String& error)
+{
+    const auto id = text.upToFirstOccurrenceOf("=", false, false).trim();
+    const auto valueText = text.fromFirstOccurrenceOf("=", false, false).trim();
+    auto* param = reference.apvts.getParameter(id);
+    if (!text.contains("=") || param == nullptr)
+    {
+        error = "unknown parameter '" + id + "' (see --list)";
+        return std::nullopt;
+    }
+    const auto value = valueFromText(*param, valueText);
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(param); choice != nullptr && !value)
+    {
+        error = "'" + valueText + "' for " + id + " is not one of: " + choice->choices.joinIntoString(", ");
+        return std::nullopt;
+    }
+    const auto& range = param->getNormalisableRange();
+    if (!value || !std::isfinite(*value) || *value < range.start || *value > range.end)
+    {
+        error = "value '" + valueText + "' for " + id + " is outside " + juce::String(range.start) + " to " +
+                juce::String(range.end);
+        return std::nullopt;
+    }
+    return ParameterSetting{id, *value};
+}
 
 juce::File RenderOptions::outputFor(const juce::File& input) const
 {

@@ -29,6 +29,12 @@ struct RenderOptions
     juce::File outputFor(const juce::File& input) const;
 };
 
+// "ID=VALUE" as --set takes it: a value in the parameter's own units, or a choice's text in any
+// case and with or without spaces, dashes and underscores. On a mistake, nothing, with one line for
+// the user in `error`.
+std::optional<ParameterSetting> settingFrom(const juce::String& text, const LinebirdProcessor& reference,
+                                            juce::String& error);
+
 // The command line, checked against the processor's own parameters, the presets and the output
 // formats before any file is touched. On a mistake, returns nothing and puts one line for the
 // user into `error`.
