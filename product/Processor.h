@@ -25,6 +25,8 @@ class LinebirdProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr juce::int64 kDefaultSeed = 1234;
+    // How long the far end's room and echoes ring on after the voice stops.
+    static constexpr double kTailSeconds = 0.1;
 
     // The plug-in always starts its random sequence from the default seed, so every instance
     // sounds the same; offline renders may choose another dropout and noise sequence.
@@ -50,7 +52,7 @@ public:
                               juce::MidiBuffer& midiMessages) noexcept LINEBIRD_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
-    double getTailLengthSeconds() const override { return 0.1; }
+    double getTailLengthSeconds() const override { return kTailSeconds; }
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     juce::AudioProcessorParameter* getBypassParameter() const override;
 

@@ -86,6 +86,13 @@ expect_mistake "status folder missing" "no such folder" --status missing-folder/
 expect_mistake "bad seed" "whole number" --seed 12x tone.wav -o out.wav
 expect_mistake "bad block size" "block size" --block 0 tone.wav -o out.wav
 expect_mistake "unknown option" "unknown option '--fast'" --fast tone.wav -o out.wav
+expect_mistake "variation of an unknown parameter" "unknown parameter 'volume'" --vary volume=1:2 tone.wav -o out.wav
+expect_mistake "variation beyond the range" "outside 0 to 100" --vary quality=10:120 tone.wav -o out.wav
+expect_mistake "variation running backwards" "from low to high" --vary quality=90:10 tone.wav -o out.wav
+expect_mistake "variation of an unknown choice" "not one of" --vary type=Mobile,Tin-can tone.wav -o out.wav
+expect_mistake "manifest that is not there" "no such file" --from-manifest none.jsonl -d outdir
+expect_mistake "manifest with inputs of its own" "give no INPUT" --from-manifest none.jsonl tone.wav -d outdir
+expect_mistake "manifest with settings" "give no --set" --from-manifest none.jsonl --set noise=3 -d outdir
 
 # Presets made to hang, crash or stall a parser: refused as any malformed preset, at once.
 /usr/bin/python3 - <<'EOF'
@@ -216,6 +223,60 @@ check "status rows sit on the frame grid and cover the file" awk -F, -v hop=$((5
       last = $3; seen[$4] = 1 }
     END { exit bad || last + 0 != len / rate || !seen[0] || !(seen[1] || seen[2]) }' drops-1.csv
 check "status rows name the output file" test "$(cut -d, -f1 drops-1.csv | sort -u | head -1)" = "drops-1.wav"
+
+# Variation: each file's draws and line seed follow from --seed and its name alone, so the order
+# of the files and the number of jobs change nothing; a manifest renders the same files again.
+mkdir -p varied
+for i in 1 2 3 4 5 6; do sox -n -r 16000 -c 1 -b 16 "varied/clip$i.wav" synth 0.6 sine $((200 * i)) gain -8; done
+vary=(--vary quality=10:90 --vary type=Mobile,Walkie,Internet --vary output=-6:0 --seed 7)
+"$render" "${vary[@]}" varied/*.wav -d vary-a -j1 --manifest vary-a.jsonl --status vary-a.csv 2>/dev/null
+"$render" "${vary[@]}" $(ls varied/*.wav | sort -r) -d vary-b -j2 --manifest vary-b.jsonl 2>/dev/null
+same_outputs() { for f in "$1"/*.wav; do cmp -s "$f" "$2/$(basename "$f")" || return 1; done; }
+check "variation: same outputs whatever the order and jobs" same_outputs vary-a vary-b
+manifest_check() {
+    /usr/bin/python3 - "$@" <<'EOF2'
+import json, sys
+def entries(path):
+    rows = [json.loads(line) for line in open(path)]
+    return {r["input"].rsplit("/", 1)[1]: r for r in rows}, [r["input"].rsplit("/", 1)[1] for r in rows]
+a, order_a = entries(sys.argv[1])
+b, order_b = entries(sys.argv[2])
+mode = sys.argv[3]
+drop = lambda r: {k: v for k, v in r.items() if k != "output"}
+if mode == "same":
+    assert order_a == sorted(order_a) and order_b == sorted(order_b, reverse=True), (order_a, order_b)
+    assert {k: drop(v) for k, v in a.items()} == {k: drop(v) for k, v in b.items()}
+    r = a["clip1.wav"]
+    assert set(r) == {"input", "output", "sample_rate", "duration", "line_seed", "block", "tail", "bits",
+                      "parameters", "frames", "version"}, set(r)
+    assert r["sample_rate"] == 16000 and abs(r["duration"] - 0.6) < 1e-9, r
+    assert set(r["frames"]) == {"on call", "signal lost", "poor connection"}
+    assert len(r["parameters"]) == 11
+    for r in a.values():
+        p = r["parameters"]
+        assert p["quality"] == int(p["quality"]) and 10 <= p["quality"] <= 90, p
+        assert -6 <= p["output"] <= 0 and abs(p["output"] * 10 - round(p["output"] * 10)) < 1e-4, p
+        assert p["type"] in ("Mobile", "Walkie", "Internet"), p
+    assert len({r["line_seed"] for r in a.values()}) == 6
+    assert len({(r["parameters"]["quality"], r["parameters"]["type"]) for r in a.values()}) > 3
+else:
+    assert a == b
+EOF2
+}
+check "variation: the manifests agree, record every file and vary within the ranges" \
+    manifest_check vary-a.jsonl vary-b.jsonl same
+check "variation: the status table keeps the input order" \
+    test "$(cut -d, -f1 vary-a.csv | uniq | tail -n +2 | tr '\n' ' ')" = "clip1.wav clip2.wav clip3.wav clip4.wav clip5.wav clip6.wav "
+"$render" --from-manifest vary-a.jsonl -d vary-again --manifest vary-again.jsonl 2>/dev/null
+check "a manifest renders the same bytes again" same_outputs vary-a vary-again
+sed -i "s#/vary-again/#/vary-a/#" vary-again.jsonl
+check "and records the same manifest" manifest_check vary-a.jsonl vary-again.jsonl equal
+rm vary-b/clip3.wav
+touch -d "2000-01-01" vary-b/clip1.wav
+"$render" "${vary[@]}" varied/*.wav -d vary-b --skip-existing 2>err
+check "--skip-existing renders only what is missing ($(tail -1 err))" grep -q "^linebird-render: 1 file, 0 failed" err
+check "--skip-existing leaves the rest alone" test -z "$(find vary-b/clip1.wav -newer varied/clip1.wav)"
+check "--skip-existing renders the missing file the same" same_outputs vary-a vary-b
 
 # Presets move both ways, in either form; --set comes after the preset whatever the order.
 "$render" --set type=Walkie --set quality=33 --save-preset walkie.xml

@@ -1,8 +1,6 @@
 #include "Batch.h"
 
-#include "FileRender.h"
 #include "OutputFormats.h"
-#include "StatusTable.h"
 
 #include <iostream>
 #include <thread>
@@ -44,13 +42,13 @@ private:
     bool onTerminal;
 };
 
-void renderInTurn(const RenderOptions& options, std::vector<Slot>& slots, std::atomic<int>& next,
-                  const RenderContext& context)
+void renderInTurn(const BatchPlan& plan, std::vector<Slot>& slots, std::atomic<size_t>& next,
+                  juce::AudioFormatManager& formats)
 {
-    for (auto i = next++; i < static_cast<int>(slots.size()); i = next++)
+    for (auto i = next++; i < slots.size(); i = next++)
     {
-        auto& slot = slots[static_cast<size_t>(i)];
-        slot.result = renderFile(options.inputs[i], context, slot.progress);
+        auto& slot = slots[i];
+        slot.result = renderFile(plan.jobs[i], formats, slot.progress);
         slot.finished.store(true);
     }
 }
@@ -93,20 +91,19 @@ void printSummary(const std::vector<Slot>& slots, double wallSeconds)
 }
 } // namespace
 
-int renderBatch(const RenderOptions& options)
+int renderBatch(const BatchPlan& plan)
 {
     juce::AudioFormatManager formats;
     outputformats::registerAll(formats);
-    std::mutex lifetimeLock;
-    const RenderContext context{options, formats, lifetimeLock};
 
-    std::vector<Slot> slots(static_cast<size_t>(options.inputs.size()));
-    const auto jobs = options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus();
+    std::vector<Slot> slots(plan.jobs.size());
+    const auto jobs =
+        static_cast<size_t>(plan.parallelJobs > 0 ? plan.parallelJobs : juce::SystemStats::getNumCpus());
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    std::atomic<int> next{0};
+    std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
-    for (int w = 0; w < std::min(jobs, options.inputs.size()); ++w)
-        workers.emplace_back([&] { renderInTurn(options, slots, next, context); });
+    for (size_t w = 0; w < std::min(jobs, slots.size()); ++w)
+        workers.emplace_back([&] { renderInTurn(plan, slots, next, formats); });
 
     ProgressBar bar;
     while (reportFinished(slots, bar) < static_cast<int>(slots.size()))
@@ -116,23 +113,16 @@ int renderBatch(const RenderOptions& options)
     bar.clear();
     printSummary(slots, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
 
-    bool allRendered = true;
-    std::vector<LabelledFile> labelled;
-    for (size_t i = 0; i < slots.size(); ++i)
+    std::vector<RenderedFile> results;
+    for (auto& slot : slots)
+        results.push_back(std::move(slot.result));
+    juce::String error;
+    if (!writeBatchRecords(plan, results, error))
     {
-        allRendered = allRendered && slots[i].result.succeeded;
-        if (slots[i].result.succeeded)
-            labelled.push_back(
-                {options.outputFor(options.inputs[static_cast<int>(i)]), &slots[i].result.frames});
+        std::cerr << "linebird-render: " << error << std::endl;
+        return 1;
     }
-    if (options.statusFile != juce::File())
-    {
-        juce::String error;
-        if (!writeStatusTable(options.statusFile, labelled, error))
-        {
-            std::cerr << "linebird-render: " << error << std::endl;
-            return 1;
-        }
-    }
+    const auto allRendered =
+        std::all_of(results.begin(), results.end(), [](const auto& result) { return result.succeeded; });
     return allRendered ? 0 : 1;
 }

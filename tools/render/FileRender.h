@@ -1,38 +1,30 @@
 #pragma once
 
-#include "RenderOptions.h"
+#include "LineRun.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
-#include <mutex>
 
-// The line status of one frame, over the span of input it was made from.
-struct FrameStatus
+// One file's render: where it goes and everything that decides its sound.
+struct RenderJob
 {
-    double startSeconds, endSeconds;
-    int status; // a linestatus::Status
+    juce::File input, output;
+    LineSetup line;
+    int bits = 0; // 0: the input's own
 };
 
 struct RenderedFile
 {
     bool succeeded = false;
     juce::String error;
+    double sampleRate = 0.0;
     double audioSeconds = 0.0;
     std::vector<FrameStatus> frames;
-};
-
-// Everything one render shares with the others running beside it.
-struct RenderContext
-{
-    const RenderOptions& options;
-    juce::AudioFormatManager& formats;
-    // Making and freeing processors is serialised: the FFT library plans its transforms in shared
-    // tables, and the parameter tree registers itself with the framework's timer thread.
-    std::mutex& processorLifetimeLock;
+    juce::var parameters; // every parameter's value as the line played it, by ID
 };
 
 // Streams one file through its own processor as a host would, in host-sized blocks, and writes
 // the output under a temporary name that becomes the final one only when it is complete.
-RenderedFile renderFile(const juce::File& inputFile, const RenderContext& context,
+RenderedFile renderFile(const RenderJob& job, juce::AudioFormatManager& formats,
                         std::atomic<float>& progress);

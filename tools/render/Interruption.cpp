@@ -85,4 +85,23 @@ void forget(const juce::File& file)
     const std::lock_guard<std::mutex> registered(live.lock);
     live.paths.erase(file.getFullPathName().toStdString());
 }
+
+bool writeWhole(const juce::File& target, const std::function<void(juce::OutputStream&)>& write,
+                juce::String& error)
+{
+    const auto temporary = target.getSiblingFile("." + target.getFileName() + ".part");
+    bool written = false;
+    if (auto out = createTemporary(temporary))
+    {
+        write(*out);
+        out->flush();
+        written = out->getStatus().wasOk();
+    }
+    written = written && temporary.moveFileTo(target);
+    temporary.deleteFile();
+    forget(temporary);
+    if (!written)
+        error = "cannot write " + target.getFullPathName();
+    return written;
+}
 } // namespace interruption

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 // Ctrl-C (SIGINT) or a kill (SIGTERM) ends the run at once: every temporary file still being
@@ -18,4 +19,9 @@ void stopOnSignals();
 // it is renamed or removed (forget).
 std::unique_ptr<juce::FileOutputStream> createTemporary(const juce::File& file);
 void forget(const juce::File& file);
+
+// Writes a whole file through a temporary one, renamed to `target` only when complete. False when
+// it could not be written, with the reason in `error`.
+bool writeWhole(const juce::File& target, const std::function<void(juce::OutputStream&)>& write,
+                juce::String& error);
 } // namespace interruption

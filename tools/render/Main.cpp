@@ -58,9 +58,12 @@ int main(int argc, char* argv[])
     }
     if (options->savePreset != juce::File() && !savePreset(*options, error))
         return fail(error);
-    if (options->inputs.isEmpty())
+    if (options->inputs.isEmpty() && options->fromManifest == juce::File())
         return 0;
+    const auto plan = planBatch(*options, error);
+    if (!plan)
+        return fail(error);
     if (options->outputDirectory != juce::File() && !options->outputDirectory.createDirectory())
         return fail("cannot create " + options->outputDirectory.getFullPathName());
-    return renderBatch(*options);
+    return renderBatch(*plan);
 }

@@ -2,9 +2,8 @@
 
 #include "OutputFormats.h"
 #include "Presets.h"
+#include "Variation.h"
 #include "product/Processor.h"
-
-#include <set>
 
 namespace
 {
@@ -71,6 +70,8 @@ private:
             options.showHelp = true;
         else if (arg == "--tail")
             options.keepTail = true;
+        else if (arg == "--skip-existing")
+            options.skipExisting = true;
         else if (!arg.startsWith("-") || arg == "-")
             options.inputs.add(fileFromArgument(arg));
         else if (arg.startsWith("-j") && arg.length() > 2) // -j4, as make and ninja take it
@@ -82,9 +83,9 @@ private:
 
     bool takeOptionWithValue(const juce::String& option)
     {
-        static const juce::StringArray known{"-o",       "--output",      "-d",       "--set",
-                                             "--preset", "--save-preset", "--status", "--block",
-                                             "--bits",   "--seed",        "-j",       "--jobs"};
+        static const juce::StringArray known{
+            "-o",     "--output", "-d", "--set",  "--preset", "--save-preset", "--status",       "--block",
+            "--bits", "--seed",   "-j", "--jobs", "--vary",   "--manifest",    "--from-manifest"};
         if (!known.contains(option))
             return fail("unknown option '" + option + "'");
         if (position + 1 >= args.size())
@@ -103,6 +104,12 @@ private:
             options.savePreset = fileFromArgument(value);
         else if (option == "--status")
             options.statusFile = fileFromArgument(value);
+        else if (option == "--vary")
+            return takeVariation(value);
+        else if (option == "--manifest")
+            options.manifestFile = fileFromArgument(value);
+        else if (option == "--from-manifest")
+            options.fromManifest = fileFromArgument(value);
         else if (option == "--block")
             return takeInteger(value, 1, 65536, "block size must be 1 to 65536", options.blockSize);
         else if (option == "--bits")
@@ -120,6 +127,14 @@ private:
         if (setting)
             options.settings.push_back(*setting);
         return setting.has_value();
+    }
+
+    bool takeVariation(const juce::String& text)
+    {
+        const auto variation = variationFrom(text, reference, error);
+        if (variation)
+            options.variations.push_back(*variation);
+        return variation.has_value();
     }
 
     bool takePreset(const juce::File& file)
@@ -160,6 +175,8 @@ private:
 
     bool checkInputsAndOutputs()
     {
+        if (options.fromManifest != juce::File())
+            return checkRenderingAgain();
         if (options.inputs.isEmpty())
             return !options.savePreset.getFullPathName().isEmpty() || fail(renderUsage());
         if (options.output != juce::File() && options.outputDirectory != juce::File())
@@ -168,37 +185,29 @@ private:
             return fail(renderUsage());
         if (options.output != juce::File() && options.inputs.size() > 1)
             return fail("-o names one output; use -d OUTDIR for several inputs");
+        return checkWhereRecordsGo();
+    }
+
+    // A manifest holds every file's input, output and settings, so nothing else may choose them.
+    bool checkRenderingAgain()
+    {
+        if (!options.inputs.isEmpty() || options.output != juce::File())
+            return fail("--from-manifest renders the files it lists; give no INPUT and no -o");
+        if (!options.settings.empty() || !options.variations.empty() || options.presetState.getSize() > 0)
+            return fail("--from-manifest renders with the settings it records; give no --set, --vary or "
+                        "--preset");
+        return checkWhereRecordsGo();
+    }
+
+    bool checkWhereRecordsGo()
+    {
         if (options.outputDirectory.existsAsFile())
             return fail("cannot write into " + options.outputDirectory.getFullPathName() + ": it is a file");
         if (options.output != juce::File() && !options.output.getParentDirectory().isDirectory())
             return fail("cannot write " + options.output.getFullPathName() + ": no such folder");
-        if (options.statusFile != juce::File() && !options.statusFile.getParentDirectory().isDirectory())
-            return fail("cannot write " + options.statusFile.getFullPathName() + ": no such folder");
-        return checkEachInput();
-    }
-
-    bool checkEachInput()
-    {
-        juce::AudioFormatManager formats;
-        outputformats::registerAll(formats);
-        std::set<juce::String> outputs;
-        for (const auto& input : options.inputs)
-        {
-            const auto output = options.outputFor(input);
-            if (!input.existsAsFile())
-                return fail("cannot read " + input.getFullPathName() + ": no such file");
-            if (output == input)
-                return fail("the output would overwrite its input " + input.getFullPathName());
-            if (!outputs.insert(output.getFullPathName()).second)
-                return fail("two inputs would both be written to " + output.getFullPathName());
-            auto* format = outputformats::forFile(formats, output);
-            if (format == nullptr)
-                return fail("cannot write '" + output.getFileExtension() + "' files: " +
-                            output.getFullPathName() + " (use .wav, .aiff, .flac, .ogg or .mp3)");
-            if (options.bits != 0 && !outputformats::bitDepth(*format, options.bits, options.bits))
-                return fail(format->getFormatName() + " cannot hold " + juce::String(options.bits) +
-                            "-bit audio: " + output.getFullPathName());
-        }
+        for (const auto& record : {options.statusFile, options.manifestFile})
+            if (record != juce::File() && !record.getParentDirectory().isDirectory())
+                return fail("cannot write " + record.getFullPathName() + ": no such folder");
         return true;
     }
 
@@ -273,10 +282,18 @@ juce::String renderHelp()
            "  --tail               keep the line's tail after the input ends\n"
            "  --seed N             the dropout and noise sequence (default 1234, the plug-in's own)\n"
            "  --status FILE.csv    the line status of every frame: file,start,end,status,label\n"
+           "  --vary ID=LO:HI      a value for every file, drawn from LO to HI in the parameter's units\n"
+           "  --vary ID=A,B,C      a value for every file, picked from the list (numbers or choices)\n"
+           "  --manifest FILE      a JSON line for every rendered file: input, output, rate, duration,\n"
+           "                       line seed, every parameter's value, frames per status, version\n"
+           "  --from-manifest FILE render again exactly what a manifest records (-d may move the outputs)\n"
+           "  --skip-existing      render only the files whose output does not exist yet\n"
            "  --block N            host block size, 1 to 65536 (default 512)\n"
            "  -j, --jobs N         files rendered at once (default: one per core)\n"
            "\n"
-           "--preset is applied before every --set. Exit status: 0 all files rendered, 1 some failed,\n"
+           "--preset is applied before every --set, and --vary after. With --vary, each file's draws and\n"
+           "its dropout and noise sequence come from --seed and the file's name alone, whatever the order\n"
+           "of the files or the number of jobs. Exit status: 0 all files rendered, 1 some failed,\n"
            "2 a mistake in the command line (nothing is written); Ctrl-C or SIGTERM stops the run,\n"
            "removes its unfinished files and exits with 130 or 143.";
 }

@@ -11,6 +11,16 @@ struct ParameterSetting
     float value;
 };
 
+// --vary: a parameter that takes another value for every file, drawn from a range or picked from a
+// list (Variation.h draws them).
+struct Variation
+{
+    juce::String id;
+    juce::NormalisableRange<float> range;           // the parameter's own, whose interval snaps a draw
+    std::optional<std::pair<float, float>> between; // ID=LO:HI
+    std::vector<float> picks;                       // ID=A,B,C
+};
+
 struct RenderOptions
 {
     juce::Array<juce::File> inputs;
@@ -19,6 +29,10 @@ struct RenderOptions
     std::vector<ParameterSetting> settings;
     juce::MemoryBlock presetState; // the plug-in's own state blob; empty without --preset
     juce::File savePreset, statusFile;
+    std::vector<Variation> variations; // --vary, drawn for each file in turn
+    juce::File manifestFile;           // --manifest: a JSON line for every rendered file
+    juce::File fromManifest;           // --from-manifest: the files and settings to render again
+    bool skipExisting = false;
     int blockSize = 512;
     int bits = 0; // 0: the input's own
     bool keepTail = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileRender.h"
+#include "LineRun.h"
 
 struct LabelledFile
 {
