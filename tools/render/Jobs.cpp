@@ -167,6 +167,38 @@ std::optional<BatchPlan> planBatch(const RenderOptions& options, juce::String& e
     return plan;
 }
 
+std::optional<BatchPlan> planFromArguments(const juce::StringArray& args, juce::String& error)
+{
+    const auto options = parseRenderOptions(args, error);
+    if (!options)
+        return std::nullopt;
+    if (options->showHelp || options->listParameters ||
+        (options->inputs.isEmpty() && options->fromManifest == juce::File()))
+    {
+        error = "no file to render";
+        return std::nullopt;
+    }
+    if (options->outputDirectory != juce::File() && !options->outputDirectory.createDirectory())
+    {
+        error = "cannot create " + options->outputDirectory.getFullPathName();
+        return std::nullopt;
+    }
+    return planBatch(*options, error);
+}
+
+juce::String renderJob(const juce::String& jobJson)
+{
+    RenderedFile result;
+    if (const auto job = jobFromJson(jobJson, result.error))
+    {
+        juce::AudioFormatManager formats;
+        outputformats::registerAll(formats);
+        std::atomic<float> progress{0.0f};
+        result = renderFile(*job, formats, progress);
+    }
+    return resultToJson(result);
+}
+
 juce::String jobToJson(const RenderJob& job)
 {
     auto* json = new juce::DynamicObject;

@@ -16,6 +16,14 @@ struct BatchPlan
 // user in `error`.
 std::optional<BatchPlan> planBatch(const RenderOptions& options, juce::String& error);
 
+// A command line as linebird-render takes it, planned, for a tool that renders the jobs elsewhere.
+// Nothing for a command line that renders no file (--help, --list, --save-preset alone).
+std::optional<BatchPlan> planFromArguments(const juce::StringArray& args, juce::String& error);
+
+// One job given as JSON, rendered to its output file; the render as JSON (resultToJson). A job
+// that is not one fails as a file would, with the reason.
+juce::String renderJob(const juce::String& jobJson);
+
 // A job or a file's render as one line of JSON, to go to another process or machine and come back
 // the same.
 juce::String jobToJson(const RenderJob& job);
