@@ -4,6 +4,7 @@ import subprocess
 import sys
 import textwrap
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -87,7 +88,7 @@ def test_bad_blocks_and_lines_raise_clear_errors():
 
 def test_lines_in_threads_run_without_the_gil_and_each_gets_its_own_sound():
     rate = 48000
-    takes = [voice(8.0, rate, seed=s) for s in (1, 2)]
+    takes = [voice(15.0, rate, seed=s) for s in (1, 2)]
     alone = [linebird.Line(rate, 1, seed=s).process(t) for s, t in zip((1, 2), takes)]
 
     results = [None, None]
@@ -97,15 +98,19 @@ def test_lines_in_threads_run_without_the_gil_and_each_gets_its_own_sound():
         results[i] = lines[i].process(takes[i])
 
     threads = [threading.Thread(target=play, args=(i,)) for i in range(2)]
+    started = time.monotonic()
     for thread in threads:
         thread.start()
-    # While the lines process their one long block each, this thread keeps running Python.
-    spins = 0
+    # While the lines process their one long block each, this thread keeps running Python: the
+    # longest it waits between two turns is far shorter than the processing.
+    longest_wait, last = 0.0, time.monotonic()
     while any(thread.is_alive() for thread in threads):
-        spins += 1
+        now = time.monotonic()
+        longest_wait, last = max(longest_wait, now - last), now
+    processing = time.monotonic() - started
     for thread in threads:
         thread.join()
-    assert spins > 100_000
+    assert longest_wait < processing / 3, (longest_wait, processing)
     assert all(r.tobytes() == a.tobytes() for r, a in zip(results, alone))
 
 
