@@ -88,7 +88,7 @@ def test_bad_blocks_and_lines_raise_clear_errors():
 
 def test_lines_in_threads_run_without_the_gil_and_each_gets_its_own_sound():
     rate = 48000
-    takes = [voice(15.0, rate, seed=s) for s in (1, 2)]
+    takes = [voice(60.0, rate, seed=s) for s in (1, 2)]
     alone = [linebird.Line(rate, 1, seed=s).process(t) for s, t in zip((1, 2), takes)]
 
     results = [None, None]
@@ -98,12 +98,13 @@ def test_lines_in_threads_run_without_the_gil_and_each_gets_its_own_sound():
         results[i] = lines[i].process(takes[i])
 
     threads = [threading.Thread(target=play, args=(i,)) for i in range(2)]
-    started = time.monotonic()
+    # While the lines process their one long block each, this thread keeps running Python: the
+    # longest it waits between two turns, starting the threads included, is far shorter than the
+    # processing.
+    started = last = time.monotonic()
+    longest_wait = 0.0
     for thread in threads:
         thread.start()
-    # While the lines process their one long block each, this thread keeps running Python: the
-    # longest it waits between two turns is far shorter than the processing.
-    longest_wait, last = 0.0, time.monotonic()
     while any(thread.is_alive() for thread in threads):
         now = time.monotonic()
         longest_wait, last = max(longest_wait, now - last), now
