@@ -94,9 +94,10 @@ def _client(scheduler, workers):
             yield client
         return
     # One single-threaded process per worker: a line renders on one core, and processes keep the
-    # workers' memory and crashes apart.
-    with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                  host="127.0.0.1", dashboard_address="127.0.0.1:0") as cluster:
+    # workers' memory and crashes apart. Every server, the dashboards too, listens on this machine only.
+    with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                  dashboard_address="127.0.0.1:0",
+                                  worker_dashboard_address="127.0.0.1:0") as cluster:
         with distributed.Client(cluster) as client:
             yield client
 

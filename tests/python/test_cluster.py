@@ -100,7 +100,8 @@ def test_a_worker_killed_mid_run_loses_no_file(render_tool, tmp_path):
     arguments = ["--bits", "32", "--seed", "5", "--set", "dropouts=50", *map(str, inputs), "-d", str(out)]
 
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, host="127.0.0.1",
-                                  dashboard_address="127.0.0.1:0") as local, distributed.Client(local) as client:
+                                  dashboard_address="127.0.0.1:0", worker_dashboard_address="127.0.0.1:0") as local, \
+            distributed.Client(local) as client:
         pids = client.run(os.getpid)
         outcome = []
         run = threading.Thread(target=lambda: outcome.append(
@@ -134,7 +135,8 @@ def test_a_cluster_started_from_the_shell_renders_through_scheduler(render_tool,
     args = ["--bits", "32", "--set", "type=Megaphone", *map(str, clips)]
     assert render_tool(*args, "-d", expected).returncode == 0
 
-    environment = dict(os.environ, PYTHONPATH=os.environ.get("PYTHONPATH", ""))
+    # Workers import the package from where this test does, whatever folder they start in.
+    environment = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(linebird.__file__)))
     started = []
 
     def start(*command):
