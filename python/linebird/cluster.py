@@ -36,6 +36,9 @@ def render_one(job):
 
 def main(argv=None):
     arguments = sys.argv[1:] if argv is None else list(argv)
+    if any(argument in ("--help", "-h") for argument in arguments):
+        print(__doc__.strip())
+        return 0
     try:
         cluster_options, render_arguments = _split_arguments(arguments)
         plan = _linebird.plan(render_arguments)
