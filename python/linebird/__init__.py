@@ -17,7 +17,7 @@ import numpy as np
 
 from . import _linebird
 
-__all__ = ["parameters", "line_types", "render", "Line", "STATUS_DTYPE", "DEFAULT_SEED"]
+__all__ = ["parameters", "line_types", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED"]
 
 DEFAULT_SEED = 1234
 LOWEST_RATE, HIGHEST_RATE = 8000, 384000
@@ -56,6 +56,20 @@ def render(audio, sample_rate, *, seed=DEFAULT_SEED, block=512, tail=False, **se
     output, rows = _linebird.render(frames, _rate_of(sample_rate), _seed_of(seed), _block_of(block),
                                     bool(tail), _setting_texts(settings))
     return _shaped_as(output, audio), np.array(rows, dtype=STATUS_DTYPE)
+
+
+def draw(key, *, seed=DEFAULT_SEED, **variations):
+    """What linebird-render's --vary gives the file named `key` (its file name) in a run with this
+    seed: returns (line_seed, settings), to pass on as render(audio, rate, seed=line_seed,
+    **settings). Each variation is a range, "LO:HI" or (LO, HI), drawn in the parameter's units and
+    snapped to its step, or a list of values or choices to pick from, "A,B,C" or [A, B, C]. The
+    draws depend on the seed and the key alone, so a file gets the same line in any order, in any
+    process and on any machine. Settings come back as a manifest records them: a choice's text, or a
+    number to the decimals of the parameter's step."""
+    if not isinstance(key, str) or not key:
+        raise TypeError(f"key must be a file's name, not {key!r}")
+    texts = [f"{name}={_variation_text(name, spec)}" for name, spec in variations.items()]
+    return _linebird.draw(key, _seed_of(seed), texts)
 
 
 class Line:
@@ -163,6 +177,16 @@ def _block_of(block):
     if not 1 <= block <= LARGEST_BLOCK:
         raise ValueError(f"block must be 1 to {LARGEST_BLOCK} samples, not {block}")
     return int(block)
+
+
+def _variation_text(name, spec):
+    if isinstance(spec, str):
+        return spec
+    if isinstance(spec, tuple) and len(spec) == 2:
+        return ":".join(_setting_text(name, value) for value in spec)
+    if isinstance(spec, list) and spec:
+        return ",".join(_setting_text(name, value) for value in spec)
+    raise TypeError(f"{name}={spec!r}: a variation is a range (LO, HI) or \"LO:HI\", or a list of values")
 
 
 def _setting_texts(settings):

@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "Jobs.h"
+#include "Variation.h"
 
 #include <pybind11/stl.h>
 
@@ -47,6 +48,31 @@ std::string renderOne(const std::string& job)
     return result.toStdString();
 }
 
+// What --vary gives the file named `key`: its line seed and its drawn settings, by ID.
+py::tuple draw(const std::string& key, juce::int64 seed, const std::vector<std::string>& variationTexts)
+{
+    const engine::InUse use;
+    std::vector<Variation> variations;
+    for (const auto& text : variationTexts)
+    {
+        juce::String error;
+        const auto variation = variationFrom(fromPython(text), engine::reference(), error);
+        if (!variation)
+            throw py::value_error(error.toStdString());
+        variations.push_back(*variation);
+    }
+    const auto drawn = drawFor(fromPython(key), seed, variations);
+    py::dict settings;
+    for (const auto& setting : drawn.settings)
+    {
+        const auto value = recordedValue(*engine::reference().apvts.getParameter(setting.id), setting.value);
+        settings[py::str(setting.id.toStdString())] =
+            value.isString() ? py::object(py::str(value.toString().toStdString()))
+                             : py::object(py::float_(static_cast<double>(value)));
+    }
+    return py::make_tuple(drawn.lineSeed, settings);
+}
+
 void writeRecords(const BatchPlan& batch, const std::vector<std::string>& results)
 {
     if (results.size() != batch.jobs.size())
@@ -66,5 +92,6 @@ void bindBatchJobs(py::module_& m)
     py::class_<BatchPlan>(m, "BatchPlan").def_property_readonly("jobs", &jobsOf);
     m.def("plan", &plan, py::arg("args"));
     m.def("render_job", &renderOne, py::arg("job"));
+    m.def("draw", &draw, py::arg("key"), py::arg("seed"), py::arg("variations"));
     m.def("write_records", &writeRecords, py::arg("plan"), py::arg("results"));
 }

@@ -1,6 +1,7 @@
 """linebird.render, parameters() and line_types() as a user calls them, against linebird-render."""
 
 import csv
+import json
 
 import numpy as np
 import pytest
@@ -129,3 +130,38 @@ def test_settings_take_choices_in_any_spelling_and_numbers_of_any_kind():
                     dict(type=5, noisemode=True, speaker=np.int64(80), output="-6")]:
         output, _ = linebird.render(take, 16000, **spelled)
         assert output.tobytes() == expected.tobytes()
+
+
+def test_draw_gives_each_file_what_the_render_tools_vary_gives_it(render_tool, tmp_path):
+    clips = []
+    for i, rate in enumerate([16000, 44100, 48000]):
+        clips.append(tmp_path / f"clip{i}.wav")
+        write_float_wav(clips[-1], voice(0.4, rate, 1 + i % 2, seed=i), rate)
+    variations = dict(type=["Mobile", "Walkie", "Internet"], dropouts=(10, 80), output="-6:0")
+    assert render_tool("--bits", "32", "--seed", "9", "--vary", "type=Mobile,Walkie,Internet", "--vary",
+                       "dropouts=10:80", "--vary", "output=-6:0", "--manifest", tmp_path / "m.jsonl",
+                       *clips, "-d", tmp_path / "out").returncode == 0
+    manifest = {entry["input"]: entry for entry in map(json.loads, (tmp_path / "m.jsonl").open())}
+
+    # In the other order, as a dataloader might meet the files: each still gets its own line.
+    for clip in reversed(clips):
+        line_seed, settings = linebird.draw(clip.name, seed=9, **variations)
+        entry = manifest[str(clip)]
+        assert line_seed == entry["line_seed"]
+        assert settings == {name: entry["parameters"][name] for name in variations}
+        audio, rate = read_float_wav(clip)
+        output, _ = linebird.render(audio, rate, seed=line_seed, **settings)
+        assert output.tobytes() == read_float_wav(tmp_path / "out" / clip.name)[0].tobytes()
+
+
+@pytest.mark.parametrize("variations, error, words", [
+    (dict(volume="1:2"), ValueError, "unknown parameter 'volume'"),
+    (dict(quality=(90, 10)), ValueError, "from low to high"),
+    (dict(quality="10:120"), ValueError, "outside 0 to 100"),
+    (dict(type=["Mobile", "Cable"]), ValueError, "not one of"),
+    (dict(quality=50), TypeError, "a range"),
+], ids=["unknown ID", "range backwards", "range beyond", "unknown choice", "no range or list"])
+def test_bad_variations_raise_a_clear_error(variations, error, words):
+    with pytest.raises(error) as raised:
+        linebird.draw("clip.wav", **variations)
+    assert words in str(raised.value)
