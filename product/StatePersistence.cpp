@@ -23,9 +23,46 @@ std::string_view storedText(const void* data, int sizeInBytes)
     return text.substr(0, text.find('\0'));
 }
 
+// How many bytes the character a lead byte starts takes; 0 for a byte no character starts with.
+int sequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return 2;
+    if (lead >= 0xe0 && lead <= 0xef)
+        return 3;
+    return lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+}
+
+// The second byte's range after a lead byte rules out overlong forms, surrogates and code points
+// past U+10FFFF.
+bool isSecondByteFor(unsigned char lead, unsigned char second)
+{
+    const unsigned char low = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+    return second >= low && second <= high;
+}
+
+// Well-formed UTF-8 as the standard defines it. JUCE's own check also passes a character spelled
+// with more bytes than it needs ("\xc0\xad" for '-'), and a name holding one loads, then saves as
+// text its parser refuses: the next load of the project would lose every setting.
 bool isUtf8(std::string_view text)
 {
-    return juce::CharPointer_UTF8::isValidString(text.data(), static_cast<int>(text.size()));
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const auto length = static_cast<size_t>(sequenceLength(lead));
+        if (length == 0 || i + length > text.size())
+            return false;
+        if (length > 1 && !isSecondByteFor(lead, static_cast<unsigned char>(text[i + 1])))
+            return false;
+        for (auto k = i + 2; k < i + length; ++k)
+            if ((static_cast<unsigned char>(text[k]) & 0xc0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
 }
 
 bool hasInstructionAfterFirstTag(std::string_view text)

@@ -189,6 +189,12 @@ TEST_CASE("malformed states change nothing")
         {"a byte that is no UTF-8", blobFromText(R"(<VXLinebird><PARAM id="type" value="0"/><X a=")"
                                                  "\xff"
                                                  R"("/></VXLinebird>)")},
+        {"a character spelled with more bytes than it needs",
+         blobFromText(R"(<VXLinebird><PARAM id="type" value="0"/><P)"
+                      "\xc0\xad"
+                      R"( id="output" value="3"/></VXLinebird>)")},
+        {"an instruction that ends inside its own opening",
+         blobFromText(R"(<?>ml?><VXLinebird><PARAM id="type" value="0"/>&#x4)")},
         {"a character reference cut off at the end",
          blobFromText(R"(<VXLinebird><PARAM id="type" value="0"/>&#x4)")},
         {"an instruction and text inside the root",
