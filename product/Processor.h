@@ -10,6 +10,7 @@
 #include "product/line/Gate.h"
 #include "product/line/Leveler.h"
 #include "product/line/LineNoise.h"
+#include "product/line/LineRandom.h"
 #include "product/line/LineTraits.h"
 #include "product/line/PeakHold.h"
 #include "product/line/PostFilters.h"
@@ -149,7 +150,7 @@ private:
     int currentProfile = -1;
     int frameSize = 1024;
 
-    juce::Random random;
+    LineRandom random;
 
     Leveler leveler;
     Gate gate;

@@ -1,5 +1,7 @@
 #include "product/line/Codec.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -94,15 +96,16 @@ void Codec::keepStrongestBins(float* spectrum) noexcept LINEBIRD_NONBLOCKING
     std::copy(magnitudes.begin(), magnitudes.end(), lastGoodMagnitudes.begin());
 }
 
-void Codec::garble(float* spectrum, juce::Random& random) noexcept LINEBIRD_NONBLOCKING
+float Codec::garbleStepDb() const noexcept LINEBIRD_NONBLOCKING
 {
     // At least half strength, even on a line whose own codec is gentler.
-    const auto stepDb = levelStepDb(std::max(0.5f, codecAmount));
-    for (int k = 0; k < bins; ++k)
-    {
-        const auto m = quantisedIfStepped(lastGoodMagnitudes[static_cast<size_t>(k)], stepDb);
-        const auto phi = LINEBIRD_UNCHECKED_CALL(random.nextFloat()) * juce::MathConstants<float>::twoPi;
-        spectrum[2 * k] = m * std::cos(phi);
-        spectrum[2 * k + 1] = m * std::sin(phi);
-    }
+    return levelStepDb(std::max(0.5f, codecAmount));
+}
+
+void Codec::writeGarbledBin(float* bin, int k, float stepDb, float draw) const noexcept LINEBIRD_NONBLOCKING
+{
+    const auto m = quantisedIfStepped(lastGoodMagnitudes[static_cast<size_t>(k)], stepDb);
+    const auto phi = draw * juce::MathConstants<float>::twoPi;
+    bin[0] = m * std::cos(phi);
+    bin[1] = m * std::sin(phi);
 }

@@ -59,41 +59,36 @@ void FrameEngine::overlapAdd() noexcept
         acc[k - firstRun] += frame[k] * w[k];
 }
 
-// An untouched frame would go through the forward and the inverse transform unchanged, and a
-// silenced one adds nothing, so neither is transformed. The magnitudes of the last untouched
-// frame are only needed when a garbled frame replays them, so that frame is kept as it was and
-// transformed only then.
-void FrameEngine::processFrame(juce::Random& random,
-                               std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
+void FrameEngine::announce(linestatus::Status status,
+                           std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
 {
-    const auto status = dropouts.nextFrame(*profile, dr, q, random);
     lineStatus.store(status);
     if (statusListener != nullptr)
         statusListener->frameDecided(status);
+}
 
+// An untouched frame would go through the forward and the inverse transform unchanged, and a
+// silenced one adds nothing, so neither is transformed. The magnitudes of the last untouched
+// frame are only needed when a garbled frame replays them, so that frame is kept as it was and
+// transformed only then. A garbled frame arrives here with its spectrum already drawn.
+void FrameEngine::finishFrame(linestatus::Status status) noexcept LINEBIRD_NONBLOCKING
+{
     if (status == linestatus::silenced)
         return;
 
-    if (status == linestatus::garbled)
-    {
-        if (lastGoodFramePending)
-            rememberLastGoodFrame();
-        lineCodec.garble(work.data(), random);
-    }
-    else if (profile->codecAmount > 0.0f)
+    if (status == linestatus::onCall)
     {
         loadWindowedFrame();
+        if (profile->codecAmount <= 0.0f)
+        {
+            std::copy(work.begin(), work.begin() + frameSize, lastGoodFrame.begin());
+            lastGoodFramePending = true;
+            overlapAdd();
+            return;
+        }
         fft->forward(work.data());
         lineCodec.keepStrongestBins(work.data());
         lastGoodFramePending = false;
-    }
-    else
-    {
-        loadWindowedFrame();
-        std::copy(work.begin(), work.begin() + frameSize, lastGoodFrame.begin());
-        lastGoodFramePending = true;
-        overlapAdd();
-        return;
     }
 
     fft->inverse(work.data());

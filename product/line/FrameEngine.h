@@ -29,7 +29,8 @@ public:
     void setBlock(const LineProfile& profile, float q, float dr,
                   double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
-    float process(float y, juce::Random& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
+    template <typename Generator>
+    float process(float y, Generator& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
     {
         inputRing[static_cast<size_t>(inputPosition)] = y;
         if (++inputPosition == frameSize)
@@ -50,7 +51,24 @@ public:
     void setStatusListener(StatusListener* listener) noexcept { statusListener = listener; }
 
 private:
-    void processFrame(juce::Random& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING;
+    // The frame's fate and a garbled frame's phases are drawn here, in the order the stages have
+    // always drawn them; everything after the draws is the same for every generator.
+    template <typename Generator>
+    void processFrame(Generator& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
+    {
+        const auto status = dropouts.nextFrame(*profile, dr, q, random);
+        announce(status, lineStatus);
+        if (status == linestatus::garbled)
+        {
+            if (lastGoodFramePending)
+                rememberLastGoodFrame();
+            lineCodec.garble(work.data(), random);
+        }
+        finishFrame(status);
+    }
+
+    void announce(linestatus::Status status, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING;
+    void finishFrame(linestatus::Status status) noexcept LINEBIRD_NONBLOCKING;
     void loadWindowedFrame() noexcept;
     void overlapAdd() noexcept;
     void rememberLastGoodFrame() noexcept LINEBIRD_NONBLOCKING;
