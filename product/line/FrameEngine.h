@@ -48,6 +48,18 @@ public:
         return out;
     }
 
+    // The samples before the next frame is decided, counting the one that completes it.
+    int samplesUntilFrame() const noexcept { return hop - samplesSinceFrame; }
+
+    // A run of samples through the engine, in place.
+    template <typename Generator>
+    void processRun(float* samples, int count, Generator& random,
+                    std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
+    {
+        for (int i = 0; i < count; ++i)
+            samples[i] = process(samples[i], random, lineStatus);
+    }
+
     void setStatusListener(StatusListener* listener) noexcept { statusListener = listener; }
 
 private:
