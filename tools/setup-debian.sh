@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     espeak-ng sox xvfb xauth imagemagick
     ardour lilv-utils serdi sordi lv2-dev jalv jackd2 python3
+    python3-dev python3-numpy pybind11-dev python3-pybind11 python3-distributed python3-pytest
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "product/line/LineStatus.h"
 
+#include <cmath>
 #include <mutex>
 
 namespace
@@ -89,10 +90,7 @@ juce::var parameterValues(const LinebirdProcessor& processor)
     {
         const auto& param = dynamic_cast<const juce::RangedAudioParameter&>(*base);
         const auto value = processor.apvts.getRawParameterValue(param.paramID)->load();
-        if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
-            values->setProperty(param.paramID, choice->choices[juce::roundToInt(value)]);
-        else
-            values->setProperty(param.paramID, value);
+        values->setProperty(param.paramID, recordedValue(param, value));
     }
     return values;
 }
@@ -148,6 +146,17 @@ const char* statusLabel(int status) noexcept
     default:
         return "on call";
     }
+}
+
+juce::var recordedValue(const juce::RangedAudioParameter& param, float value)
+{
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
+        return choice->choices[juce::roundToInt(value)];
+    const auto step = static_cast<double>(param.getNormalisableRange().interval);
+    if (!(step > 0.0))
+        return static_cast<double>(value);
+    const auto decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    return juce::String(static_cast<double>(value), decimals).getDoubleValue();
 }
 
 int tailSamples(const LineSetup& setup, double sampleRate) noexcept

@@ -32,6 +32,11 @@ struct LineSetup
 // The tail a render keeps with keepTail, in samples at `sampleRate`.
 int tailSamples(const LineSetup& setup, double sampleRate) noexcept;
 
+// A parameter's value as records show it: a choice's text, or a number to the decimals of the
+// parameter's step (-0.4, not the float nearest to it, -0.3999996), which reads back as the same
+// setting.
+juce::var recordedValue(const juce::RangedAudioParameter& param, float value);
+
 // A processor set up and prepared as a host would: safe to call from any thread, since making and
 // freeing processors is serialised (the FFT library plans its transforms in shared tables, and the
 // parameter tree registers itself with the framework's timer thread).

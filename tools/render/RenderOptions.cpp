@@ -225,24 +225,33 @@ private:
 };
 } // namespace
 
-std::optional<ParameterSetting> settingFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                            juce::String& error)
+std::optional<Assignment> assignmentFrom(const juce::String& text, const LinebirdProcessor& reference,
+                                         juce::String& error)
 {
     const auto id = text.upToFirstOccurrenceOf("=", false, false).trim();
-    const auto valueText = text.fromFirstOccurrenceOf("=", false, false).trim();
     auto* param = reference.apvts.getParameter(id);
     if (!text.contains("=") || param == nullptr)
     {
         error = "unknown parameter '" + id + "' (see --list)";
         return std::nullopt;
     }
-    const auto value = valueFromText(*param, valueText);
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(param); choice != nullptr && !value)
+    return Assignment{*param, id, text.fromFirstOccurrenceOf("=", false, false).trim()};
+}
+
+std::optional<ParameterSetting> settingFrom(const juce::String& text, const LinebirdProcessor& reference,
+                                            juce::String& error)
+{
+    const auto assignment = assignmentFrom(text, reference, error);
+    if (!assignment)
+        return std::nullopt;
+    const auto& [param, id, valueText] = *assignment;
+    const auto value = valueFromText(param, valueText);
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param); choice != nullptr && !value)
     {
         error = "'" + valueText + "' for " + id + " is not one of: " + choice->choices.joinIntoString(", ");
         return std::nullopt;
     }
-    const auto& range = param->getNormalisableRange();
+    const auto& range = param.getNormalisableRange();
     if (!value || !std::isfinite(*value) || *value < range.start || *value > range.end)
     {
         error = "value '" + valueText + "' for " + id + " is outside " + juce::String(range.start) + " to " +

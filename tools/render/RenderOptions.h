@@ -43,6 +43,16 @@ struct RenderOptions
     juce::File outputFor(const juce::File& input) const;
 };
 
+// "ID=..." split into the parameter it names and the text after the '='. On an unknown ID,
+// nothing, with one line for the user in `error`.
+struct Assignment
+{
+    const juce::RangedAudioParameter& param;
+    juce::String id, valueText;
+};
+std::optional<Assignment> assignmentFrom(const juce::String& text, const LinebirdProcessor& reference,
+                                         juce::String& error);
+
 // "ID=VALUE" as --set takes it: a value in the parameter's own units, or a choice's text in any
 // case and with or without spaces, dashes and underscores. On a mistake, nothing, with one line for
 // the user in `error`.

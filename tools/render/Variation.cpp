@@ -62,15 +62,11 @@ std::optional<float> valueOf(const juce::String& id, const juce::String& text,
 std::optional<Variation> variationFrom(const juce::String& text, const LinebirdProcessor& reference,
                                        juce::String& error)
 {
-    const auto id = text.upToFirstOccurrenceOf("=", false, false).trim();
-    const auto values = text.fromFirstOccurrenceOf("=", false, false).trim();
-    auto* param = reference.apvts.getParameter(id);
-    if (!text.contains("=") || param == nullptr)
-    {
-        error = "unknown parameter '" + id + "' (see --list)";
+    const auto assignment = assignmentFrom(text, reference, error);
+    if (!assignment)
         return std::nullopt;
-    }
-    Variation variation{id, param->getNormalisableRange(), std::nullopt, {}};
+    const auto& [param, id, values] = *assignment;
+    Variation variation{id, param.getNormalisableRange(), std::nullopt, {}};
     if (values.contains(":"))
     {
         const auto low = valueOf(id, values.upToFirstOccurrenceOf(":", false, false), reference, error);

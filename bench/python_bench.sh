@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The three ways to render a batch on this machine, on the same files in the same run, with wall
+# and CPU time side by side: linebird-render -j2, the Python module in a loop (one process), and
+# linebird.cluster with two workers: a local cluster it starts itself (start-up included), and a
+# cluster already running, as a cluster is used (dask-scheduler and two dask-workers on 127.0.0.1,
+# started before the clock and stopped at the end). Two batches: many short clips,
+# where the cost per file shows, and a few long files, where the cost per second of audio does.
+#
+# usage: bench/python_bench.sh [BUILD_DIR]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+render="$build/tools/linebird-render"
+export PYTHONPATH="$build/python"
+work=$(mktemp -d)
+servers=()
+stop_servers() { for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+trap 'stop_servers; rm -rf "$work"' EXIT
+
+# A running cluster whose workers have the module loaded.
+start_cluster() {
+    /usr/bin/dask-scheduler --host 127.0.0.1 --port 0 --dashboard-address 127.0.0.1:0 \
+        --scheduler-file "$work/scheduler.json" >/dev/null 2>&1 &
+    servers+=($!)
+    for _ in $(seq 300); do test -s "$work/scheduler.json" && break; sleep 0.1; done
+    scheduler=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["address"])' \
+        "$work/scheduler.json")
+    for _ in 1 2; do
+        /usr/bin/dask-worker "$scheduler" --nthreads 1 --host 127.0.0.1 --dashboard-address 127.0.0.1:0 \
+            --local-directory "$work/workers" --preload linebird >/dev/null 2>&1 &
+        servers+=($!)
+    done
+    /usr/bin/python3 -c 'import distributed, sys; distributed.Client(sys.argv[1]).wait_for_workers(2, 60)' \
+        "$scheduler"
+}
+start_cluster
+
+# Spoken sentences in a few voices, each file cut from them at its own offset and level.
+make_batch() { # folder files seconds
+    mkdir -p "$work/$1"
+    local voices=(en en-us en-gb-x-rp de fr es it nl)
+    for ((v = 0; v < ${#voices[@]}; v++)); do
+        espeak-ng -v "${voices[v]}" -s $((140 + 5 * v)) -w "$work/voice$v.wav" \
+            "Take $v. The signal is weak here, can you hear me? I will call you back from the car."
+    done
+    for ((i = 0; i < $2; i++)); do
+        sox "$work/voice$((i % ${#voices[@]})).wav" -r 48000 -c 1 -b 16 "$work/$1/in-$i.wav" \
+            repeat 30 trim "0.$((i % 10))" "$3" gain -n -$((3 + i % 9))
+    done
+}
+
+# Runs a command, then prints its wall time and the CPU time of it and every process it waited for.
+measure() { # label batch-seconds files command...
+    /usr/bin/python3 - "$@" <<'PY'
+import resource, subprocess, sys, time
+label, audio, files, command = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
+before = resource.getrusage(resource.RUSAGE_CHILDREN)
+start = time.monotonic()
+finished = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+wall = time.monotonic() - start
+if finished.returncode != 0:
+    sys.exit(f"{label} failed with exit status {finished.returncode}:\n{finished.stderr[-2000:]}")
+after = resource.getrusage(resource.RUSAGE_CHILDREN)
+cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+print(f"  {label:<28} {wall:8.2f} s wall {cpu:8.2f} s CPU {files / wall:8.1f} files/s {audio / wall:8.1f}x real time")
+PY
+}
+
+module_loop() { # inputs... outdir
+    /usr/bin/python3 - "$@" <<'PY'
+import pathlib, sys, wave
+import numpy as np
+import linebird
+
+*inputs, out = sys.argv[1:]
+for name in inputs:
+    with wave.open(name) as f:
+        rate = f.getframerate()
+        audio = np.frombuffer(f.readframes(f.getnframes()), "<i2").astype(np.float32) / 32768
+    output, _ = linebird.render(audio, rate)
+    with wave.open(str(pathlib.Path(out) / pathlib.Path(name).name), "wb") as f:
+        f.setnchannels(1)
+        f.setsampwidth(2)
+        f.setframerate(rate)
+        f.writeframes(np.clip(np.round(output * 32768), -32768, 32767).astype("<i2").tobytes())
+PY
+}
+export -f module_loop
+
+for batch in "200 3" "20 60"; do
+    read -r files seconds <<<"$batch"
+    folder="clips-$seconds"
+    make_batch "$folder" "$files" "$seconds"
+    inputs=("$work/$folder"/in-*.wav)
+    audio=$((files * seconds))
+    echo "$files files of $seconds s, mono, 48 kHz, 16-bit WAV ($audio s of audio)"
+    fresh() { rm -rf "$work/out" && mkdir "$work/out"; }
+    fresh && measure "linebird-render -j2" "$audio" "$files" "$render" -j2 "${inputs[@]}" -d "$work/out"
+    fresh && measure "module in a loop" "$audio" "$files" bash -c 'module_loop "$@"' _ "${inputs[@]}" "$work/out"
+    fresh && measure "linebird.cluster, 2 workers" "$audio" "$files" \
+        /usr/bin/python3 -m linebird.cluster --workers 2 "${inputs[@]}" -d "$work/out"
+    fresh && measure "running cluster, 2 workers" "$audio" "$files" \
+        /usr/bin/python3 -m linebird.cluster --scheduler "$scheduler" "${inputs[@]}" -d "$work/out"
+done

@@ -1,0 +1,209 @@
+"""VX Linebird for Python: a voice through a communication line, on the same engine as linebird-render.
+
+    import soundfile, linebird
+    audio, rate = soundfile.read("voice.wav", dtype="float32")
+    out, status = linebird.render(audio, rate, type="Walkie", dropouts=30, seed=7)
+
+Audio is a numpy array as soundfile reads it: (frames,) for mono or (frames, channels) with one or
+two channels, float32 or float64 samples. Settings go by parameter ID (see parameters()), each a
+number in the parameter's own units or a choice's text, read exactly as linebird-render's --set
+reads them. For many files at once, see linebird.cluster.
+"""
+
+import math
+import numbers
+
+import numpy as np
+
+from . import _linebird
+
+__all__ = ["parameters", "line_types", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED"]
+
+DEFAULT_SEED = 1234
+LOWEST_RATE, HIGHEST_RATE = 8000, 384000
+LARGEST_BLOCK = 65536
+_SEED_LIMIT = (2**63 - 1) // 2
+
+# One row per frame of the line, as linebird-render's --status writes them (without the file):
+# start and end in seconds of the output's time line, the status number and its label ("on call",
+# "signal lost" or "poor connection").
+STATUS_DTYPE = np.dtype([("start", "f8"), ("end", "f8"), ("status", "i4"), ("label", "U15")])
+
+
+def parameters():
+    """Every parameter as a dict: id, name, min, max, interval, default (in its own units; a choice
+    parameter's default is the index into its choices), unit, and choices (empty unless it is one)."""
+    return _linebird.parameters()
+
+
+def line_types():
+    """The line types as dicts: name (the type setting's choice), low_hz and high_hz (the pass band)
+    and coded (whether a codec carries the voice, so dropouts can garble it)."""
+    return _linebird.line_types()
+
+
+def render(audio, sample_rate, *, seed=DEFAULT_SEED, block=512, tail=False, **settings):
+    """The audio through a fresh line, as linebird-render renders a file of it: returns (output,
+    status). The output is float32 in the input's shape, lined up with it sample for sample (the
+    line's latency removed), longer by the line's tail when tail=True. status is a numpy array of
+    STATUS_DTYPE. The same audio, settings, seed and block give the same samples as linebird-render
+    writes to a 32-bit float file."""
+    frames = _frames_of(audio, "audio")
+    if len(frames) == 0:
+        raise ValueError("audio is empty: there is nothing to render")
+    if not isinstance(tail, (bool, np.bool_)):
+        raise TypeError(f"tail must be True or False, not {tail!r}")
+    output, rows = _linebird.render(frames, _rate_of(sample_rate), _seed_of(seed), _block_of(block),
+                                    bool(tail), _setting_texts(settings))
+    return _shaped_as(output, audio), np.array(rows, dtype=STATUS_DTYPE)
+
+
+def draw(key, *, seed=DEFAULT_SEED, **variations):
+    """What linebird-render's --vary gives the file named `key` (its file name) in a run with this
+    seed: returns (line_seed, settings), to pass on as render(audio, rate, seed=line_seed,
+    **settings). Each variation is a range, "LO:HI" or (LO, HI), drawn in the parameter's units and
+    snapped to its step, or a list of values or choices to pick from, "A,B,C" or [A, B, C]. The
+    draws depend on the seed and the key alone, so a file gets the same line in any order, in any
+    process and on any machine. Settings come back as a manifest records them: a choice's text, or a
+    number to the decimals of the parameter's step."""
+    if not isinstance(key, str) or not key:
+        raise TypeError(f"key must be a file's name, not {key!r}")
+    texts = [f"{name}={_variation_text(name, spec)}" for name, spec in variations.items()]
+    return _linebird.draw(key, _seed_of(seed), texts)
+
+
+class Line:
+    """A line kept open for audio that arrives in pieces, as a host plays it: process() returns each
+    block as the host would receive it, `latency` samples late. Settings as render() takes them.
+
+    One thread at a time: a call while another thread is inside the same Line raises RuntimeError.
+    Lines of their own run in parallel in threads, since audio is processed without the GIL."""
+
+    def __init__(self, sample_rate, channels, *, seed=DEFAULT_SEED, **settings):
+        if isinstance(channels, bool) or not isinstance(channels, numbers.Integral):
+            raise TypeError(f"channels must be 1 or 2, not {channels!r}")
+        if channels not in (1, 2):
+            raise ValueError(f"channels must be 1 or 2, not {channels}")
+        self._channels = int(channels)
+        self._sample_rate = _rate_of(sample_rate)
+        self._line = _linebird.Line(self._sample_rate, self._channels, _seed_of(seed),
+                                    _setting_texts(settings))
+
+    def process(self, block):
+        """The next block of input, any length (an empty block gives an empty one); returns the
+        line's output for it, float32 in the block's shape."""
+        frames = _frames_of(block, "block")
+        if frames.shape[1] != self._channels:
+            raise ValueError(f"this Line has {self._channels} channel(s); the block has shape "
+                             f"{np.shape(block)}")
+        return _shaped_as(self._line.process(frames), block)
+
+    def set(self, **settings):
+        """Changes settings from the next block on, as a host automating the plug-in would."""
+        self._line.set(_setting_texts(settings))
+
+    def reset(self):
+        """Back to the line as it was made, keeping the settings since: the same seed starts again,
+        so what follows sounds as from a new Line."""
+        self._line.reset()
+
+    @property
+    def sample_rate(self):
+        return self._sample_rate
+
+    @property
+    def channels(self):
+        return self._channels
+
+    @property
+    def latency(self):
+        """How many samples late the output is."""
+        return self._line.latency
+
+    @property
+    def output_level_db(self):
+        """The output meter's peak hold, in dB."""
+        return self._line.output_level_db
+
+    @property
+    def status(self):
+        """The line's status now: "on call", "signal lost" or "poor connection"."""
+        return self._line.status
+
+    @property
+    def call_seconds(self):
+        """How long the call has lasted, in seconds of audio processed."""
+        return self._line.call_seconds
+
+
+def _frames_of(audio, what):
+    """(frames, channels) float32 in C order, copied only when the array is not that already."""
+    array = np.asarray(audio)
+    if array.dtype not in (np.float32, np.float64):
+        raise TypeError(f"{what} must hold float32 or float64 samples, not {array.dtype}")
+    if array.ndim == 1:
+        array = array[:, np.newaxis]
+    elif array.ndim != 2:
+        raise ValueError(f"{what} must be (frames,) or (frames, channels), not shape {array.shape}")
+    if array.shape[1] not in (1, 2):
+        raise ValueError(f"{what} has shape {array.shape}: one or two channels, as (frames, channels)")
+    return np.ascontiguousarray(array, dtype=np.float32)
+
+
+def _shaped_as(output, audio):
+    return output.reshape(-1) if np.ndim(audio) == 1 else output
+
+
+def _rate_of(sample_rate):
+    if isinstance(sample_rate, bool) or not isinstance(sample_rate, numbers.Real):
+        raise TypeError(f"sample_rate must be a number of Hz, not {sample_rate!r}")
+    rate = float(sample_rate)
+    if not LOWEST_RATE <= rate <= HIGHEST_RATE:
+        raise ValueError(f"sample_rate {sample_rate!r} is outside {LOWEST_RATE} to {HIGHEST_RATE} Hz")
+    return rate
+
+
+def _seed_of(seed):
+    if isinstance(seed, bool) or not isinstance(seed, numbers.Integral):
+        raise TypeError(f"seed must be a whole number, not {seed!r}")
+    if abs(int(seed)) > _SEED_LIMIT:
+        raise ValueError(f"seed {seed} is beyond +-{_SEED_LIMIT}")
+    return int(seed)
+
+
+def _block_of(block):
+    if isinstance(block, bool) or not isinstance(block, numbers.Integral):
+        raise TypeError(f"block must be a whole number of samples, not {block!r}")
+    if not 1 <= block <= LARGEST_BLOCK:
+        raise ValueError(f"block must be 1 to {LARGEST_BLOCK} samples, not {block}")
+    return int(block)
+
+
+def _variation_text(name, spec):
+    if isinstance(spec, str):
+        return spec
+    if isinstance(spec, tuple) and len(spec) == 2:
+        return ":".join(_setting_text(name, value) for value in spec)
+    if isinstance(spec, list) and spec:
+        return ",".join(_setting_text(name, value) for value in spec)
+    raise TypeError(f"{name}={spec!r}: a variation is a range (LO, HI) or \"LO:HI\", or a list of values")
+
+
+def _setting_texts(settings):
+    """Settings as --set takes them, "ID=VALUE", for the engine's own parser to check."""
+    return [f"{name}={_setting_text(name, value)}" for name, value in settings.items()]
+
+
+def _setting_text(name, value):
+    if isinstance(value, str):
+        return value
+    if isinstance(value, (bool, np.bool_)):
+        return "1" if value else "0"
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    if isinstance(value, numbers.Real):
+        if not math.isfinite(value):
+            raise ValueError(f"{name}={value!r} is not a finite number")
+        # repr gives back the very double, which the parser then rounds as it rounds --set's text.
+        return repr(float(value))
+    raise TypeError(f"{name}={value!r}: a setting is a number or a choice's text")

@@ -1,0 +1,42 @@
+#include "ArrayRender.h"
+
+#include "Engine.h"
+#include "LineRun.h"
+
+namespace py = pybind11;
+
+namespace
+{
+py::list statusRows(const std::vector<FrameStatus>& frames)
+{
+    py::list rows;
+    for (const auto& frame : frames)
+        rows.append(py::make_tuple(frame.startSeconds, frame.endSeconds, frame.status,
+                                   std::string(statusLabel(frame.status))));
+    return rows;
+}
+} // namespace
+
+py::tuple renderArray(const AudioArray& audio, double sampleRate, juce::int64 seed, int blockSize,
+                      bool keepTail, const std::vector<std::string>& settings)
+{
+    const engine::InUse use;
+    const auto channels = audioarrays::channelsOf(audio);
+    juce::AudioBuffer<float> input(channels, audioarrays::framesOf(audio));
+    const LineSetup setup{{}, engine::settingsFrom(settings), seed, blockSize, keepTail};
+
+    RenderedBuffer rendered;
+    {
+        const py::gil_scoped_release released;
+        audioarrays::deinterleave(audio.data(), input.getNumSamples(), input);
+        rendered = renderBuffer(input, sampleRate, setup);
+    }
+    const auto frames = rendered.audio.getNumSamples();
+    auto output = audioarrays::make(frames, channels);
+    auto* outputFrames = output.mutable_data();
+    {
+        const py::gil_scoped_release released;
+        audioarrays::interleave(rendered.audio, frames, outputFrames);
+    }
+    return py::make_tuple(output, statusRows(rendered.frames));
+}

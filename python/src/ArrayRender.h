@@ -1,0 +1,11 @@
+#pragma once
+
+#include "AudioArrays.h"
+
+#include <string>
+#include <vector>
+
+// A whole take through a fresh line, as linebird-render renders a file: (output, frame statuses), the
+// statuses as (start, end, status, label) tuples.
+pybind11::tuple renderArray(const AudioArray& audio, double sampleRate, juce::int64 seed, int blockSize,
+                            bool keepTail, const std::vector<std::string>& settings);

@@ -1,0 +1,97 @@
+#include "BatchJobs.h"
+
+#include "Engine.h"
+#include "Jobs.h"
+#include "Variation.h"
+
+#include <pybind11/stl.h>
+
+namespace py = pybind11;
+
+namespace
+{
+juce::String fromPython(const std::string& text)
+{
+    return juce::String::fromUTF8(text.c_str());
+}
+
+BatchPlan plan(const std::vector<std::string>& args)
+{
+    const engine::InUse use;
+    juce::StringArray arguments;
+    for (const auto& arg : args)
+        arguments.add(fromPython(arg));
+    juce::String error;
+    auto planned = planFromArguments(arguments, error);
+    if (!planned)
+        throw py::value_error(error.toStdString());
+    return std::move(*planned);
+}
+
+std::vector<std::string> jobsOf(const BatchPlan& batch)
+{
+    std::vector<std::string> jobs;
+    for (const auto& job : batch.jobs)
+        jobs.push_back(jobToJson(job).toStdString());
+    return jobs;
+}
+
+std::string renderOne(const std::string& job)
+{
+    const engine::InUse use;
+    const auto text = fromPython(job);
+    juce::String result;
+    {
+        const py::gil_scoped_release released;
+        result = renderJob(text);
+    }
+    return result.toStdString();
+}
+
+// What --vary gives the file named `key`: its line seed and its drawn settings, by ID.
+py::tuple draw(const std::string& key, juce::int64 seed, const std::vector<std::string>& variationTexts)
+{
+    const engine::InUse use;
+    std::vector<Variation> variations;
+    for (const auto& text : variationTexts)
+    {
+        juce::String error;
+        const auto variation = variationFrom(fromPython(text), engine::reference(), error);
+        if (!variation)
+            throw py::value_error(error.toStdString());
+        variations.push_back(*variation);
+    }
+    const auto drawn = drawFor(fromPython(key), seed, variations);
+    py::dict settings;
+    for (const auto& setting : drawn.settings)
+    {
+        const auto value = recordedValue(*engine::reference().apvts.getParameter(setting.id), setting.value);
+        settings[py::str(setting.id.toStdString())] =
+            value.isString() ? py::object(py::str(value.toString().toStdString()))
+                             : py::object(py::float_(static_cast<double>(value)));
+    }
+    return py::make_tuple(drawn.lineSeed, settings);
+}
+
+void writeRecords(const BatchPlan& batch, const std::vector<std::string>& results)
+{
+    if (results.size() != batch.jobs.size())
+        throw py::value_error("one result for each of the plan's " + std::to_string(batch.jobs.size()) +
+                              " jobs, not " + std::to_string(results.size()));
+    std::vector<RenderedFile> rendered;
+    for (const auto& result : results)
+        rendered.push_back(resultFromJson(fromPython(result)));
+    juce::String error;
+    if (!writeBatchRecords(batch, rendered, error))
+        throw std::runtime_error(error.toStdString());
+}
+} // namespace
+
+void bindBatchJobs(py::module_& m)
+{
+    py::class_<BatchPlan>(m, "BatchPlan").def_property_readonly("jobs", &jobsOf);
+    m.def("plan", &plan, py::arg("args"));
+    m.def("render_job", &renderOne, py::arg("job"));
+    m.def("draw", &draw, py::arg("key"), py::arg("seed"), py::arg("variations"));
+    m.def("write_records", &writeRecords, py::arg("plan"), py::arg("results"));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+// What a user may set and choose, read from the processor's own parameters and profiles.
+namespace catalogue
+{
+pybind11::list parameters();
+pybind11::list lineTypes();
+} // namespace catalogue

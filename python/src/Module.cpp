@@ -1,0 +1,43 @@
+// _linebird: the line for Python, on the engine linebird-render runs. The package linebird wraps it;
+// the checks a user meets first (dtypes, shapes, ranges) are made there.
+
+#include "ArrayRender.h"
+#include "BatchJobs.h"
+#include "Catalogue.h"
+#include "Engine.h"
+#include "StreamingLine.h"
+
+#include <pybind11/stl.h>
+
+namespace py = pybind11;
+
+namespace
+{
+void bindLine(py::module_& m)
+{
+    py::class_<StreamingLine>(m, "Line")
+        .def(py::init<double, int, juce::int64, const std::vector<std::string>&>(), py::arg("sample_rate"),
+             py::arg("channels"), py::arg("seed"), py::arg("settings"))
+        .def("process", &StreamingLine::process, py::arg("block"))
+        .def("set", &StreamingLine::set, py::arg("settings"))
+        .def("reset", &StreamingLine::reset)
+        .def_property_readonly("latency", &StreamingLine::latency)
+        .def_property_readonly("output_level_db", &StreamingLine::outputLevelDb)
+        .def_property_readonly("status", &StreamingLine::status)
+        .def_property_readonly("call_seconds", &StreamingLine::callSeconds);
+}
+} // namespace
+
+PYBIND11_MODULE(_linebird, m)
+{
+    engine::start();
+    // Before the interpreter tears its objects down, so nothing JUCE made outlives JUCE.
+    py::module_::import("atexit").attr("register")(py::cpp_function(&engine::stop));
+
+    m.def("parameters", &catalogue::parameters);
+    m.def("line_types", &catalogue::lineTypes);
+    m.def("render", &renderArray, py::arg("audio"), py::arg("sample_rate"), py::arg("seed"), py::arg("block"),
+          py::arg("tail"), py::arg("settings"));
+    bindLine(m);
+    bindBatchJobs(m);
+}

@@ -1,0 +1,116 @@
+#include "StreamingLine.h"
+
+namespace py = pybind11;
+
+StreamingLine::Turn::Turn(StreamingLine& line) : lock(line.busy, std::try_to_lock)
+{
+    if (!lock.owns_lock())
+        throw std::runtime_error("this Line is in use by another thread; give each thread a Line of its own");
+}
+
+StreamingLine::StreamingLine(double rate, int channelCount, juce::int64 seed,
+                             const std::vector<std::string>& settings)
+    : sampleRate(rate), channels(channelCount)
+{
+    const engine::InUse use;
+    if (channels < 1 || channels > 2)
+        throw py::value_error("a Line has one or two channels");
+    setup.settings = engine::settingsFrom(settings);
+    setup.seed = seed;
+    piece.setSize(channels, setup.blockSize);
+    line = makeLine(setup, channels, sampleRate);
+    engine::hold(*this);
+}
+
+StreamingLine::~StreamingLine()
+{
+    const engine::InUse use{engine::InUse::EvenAfterStop{}};
+    engine::letGo(*this);
+    if (!use.stopped())
+        release();
+}
+
+void StreamingLine::release() noexcept
+{
+    if (line != nullptr)
+        freeLine(std::move(line));
+}
+
+// Hosts may hand over blocks of any length; the line was prepared for pieces of at most blockSize.
+void StreamingLine::runThroughLine(const float* input, int frames, float* output) noexcept
+{
+    for (int done = 0; done < frames; done += setup.blockSize)
+    {
+        const auto count = std::min(setup.blockSize, frames - done);
+        juce::AudioBuffer<float> view(piece.getArrayOfWritePointers(), channels, count);
+        audioarrays::deinterleave(input + done * channels, count, view);
+        line->processBlock(view, noMidi);
+        audioarrays::interleave(view, count, output + done * channels);
+    }
+}
+
+AudioArray StreamingLine::process(const AudioArray& block)
+{
+    const engine::InUse use;
+    const Turn turn(*this);
+    if (audioarrays::channelsOf(block) != channels)
+        throw py::value_error("this Line has " + std::to_string(channels) + " channel(s); the block has " +
+                              std::to_string(block.shape(1)));
+    const auto frames = audioarrays::framesOf(block);
+    auto output = audioarrays::make(frames, channels);
+    const auto* input = block.data();
+    auto* outputFrames = output.mutable_data();
+    {
+        const py::gil_scoped_release released;
+        runThroughLine(input, frames, outputFrames);
+    }
+    return output;
+}
+
+void StreamingLine::set(const std::vector<std::string>& texts)
+{
+    const engine::InUse use;
+    const Turn turn(*this);
+    for (const auto& setting : engine::settingsFrom(texts))
+    {
+        auto* param = line->apvts.getParameter(setting.id);
+        param->setValueNotifyingHost(param->convertTo0to1(setting.value));
+        setup.settings.push_back(setting);
+    }
+}
+
+void StreamingLine::reset()
+{
+    const engine::InUse use;
+    const Turn turn(*this);
+    freeLine(std::move(line));
+    line = makeLine(setup, channels, sampleRate);
+}
+
+int StreamingLine::latency()
+{
+    const engine::InUse use;
+    const Turn turn(*this);
+    return line->getLatencySamples();
+}
+
+float StreamingLine::outputLevelDb()
+{
+    const engine::InUse use;
+    const Turn turn(*this);
+    return line->outputLevelDb.load();
+}
+
+std::string StreamingLine::status()
+{
+    const engine::InUse use;
+    const Turn turn(*this);
+    return statusLabel(line->lineStatus.load());
+}
+
+double StreamingLine::callSeconds()
+{
+    const engine::InUse use;
+    const Turn turn(*this);
+    return line->callSeconds.load();
+}

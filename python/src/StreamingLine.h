@@ -1,0 +1,51 @@
+#pragma once
+
+#include "AudioArrays.h"
+#include "Engine.h"
+#include "LineRun.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One line kept open for audio in pieces, as a host plays it: the output keeps the line's latency.
+// One thread at a time: a call while another thread is inside this line raises RuntimeError.
+class StreamingLine final : public engine::Holder
+{
+public:
+    StreamingLine(double sampleRate, int channels, juce::int64 seed,
+                  const std::vector<std::string>& settings);
+    ~StreamingLine() override;
+
+    AudioArray process(const AudioArray& block);
+    void set(const std::vector<std::string>& settings);
+    // Back to the line as it was made, with the settings made since: the same seed starts again.
+    void reset();
+
+    int latency();
+    float outputLevelDb();
+    std::string status();
+    double callSeconds();
+
+    void release() noexcept override;
+
+private:
+    class Turn
+    {
+    public:
+        explicit Turn(StreamingLine& line);
+
+    private:
+        std::unique_lock<std::mutex> lock;
+    };
+
+    void runThroughLine(const float* input, int frames, float* output) noexcept;
+
+    const double sampleRate;
+    const int channels;
+    LineSetup setup;
+    std::mutex busy;
+    std::unique_ptr<LinebirdProcessor> line;
+    juce::AudioBuffer<float> piece;
+    juce::MidiBuffer noMidi;
+};

@@ -1,0 +1,148 @@
+"""linebird.Line as a host drives it: blocks of any length, settings on the way, threads, and exit."""
+
+import subprocess
+import sys
+import textwrap
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import linebird
+from conftest import voice
+
+UNEVEN = [1, 7, 511, 513, 3, 4096, 100, 0, 2048]
+
+
+def stream(line, take, sizes=UNEVEN):
+    pieces, position, turn = [], 0, 0
+    while position < len(take):
+        size = sizes[turn % len(sizes)]
+        pieces.append(line.process(take[position:position + size]))
+        position, turn = position + size, turn + 1
+    return np.concatenate(pieces)
+
+
+@pytest.mark.parametrize("channels, rate", [(1, 44100), (2, 96000)])
+def test_uneven_blocks_give_the_render_with_the_latency_in_front(channels, rate):
+    settings = dict(type="Mobile", dropouts=70, quality=30)
+    take = voice(2.0, rate, channels, seed=5)
+    line = linebird.Line(rate, channels, seed=5, **settings)
+    streamed = stream(line, take)
+    rendered, status = linebird.render(take, rate, seed=5, **settings)
+    latency = line.latency
+    assert latency > 0 and streamed.shape == take.shape
+    assert streamed[latency:].tobytes() == rendered[:len(take) - latency].tobytes()
+    assert {"on call", "signal lost", "poor connection"} >= set(status["label"])
+
+
+def test_read_outs_follow_the_call():
+    rate = 48000
+    line = linebird.Line(rate, 1, type="Walkie", dropouts=100)
+    assert line.status == "on call" and line.call_seconds == 0
+    labels = set()
+    for piece in np.array_split(voice(3.0, rate, seed=6), 60):
+        line.process(piece)
+        labels.add(line.status)
+    assert line.call_seconds == pytest.approx(3.0, abs=0.02)
+    assert -40 < line.output_level_db < 0
+    assert labels == {"on call", "signal lost"}
+    assert (line.sample_rate, line.channels) == (48000.0, 1)
+
+
+def test_settings_changed_and_reset_sound_as_a_new_line_with_them():
+    take = voice(1.0, 32000, seed=7)
+    changed = linebird.Line(32000, 1, seed=11, type="Vintage")
+    changed.process(take)
+    changed.set(type="Megaphone", noise=70)
+    changed.reset()
+    fresh = linebird.Line(32000, 1, seed=11, type="Megaphone", noise=70)
+    assert changed.process(take).tobytes() == fresh.process(take).tobytes()
+    changed.reset()
+    assert changed.call_seconds == 0
+
+
+def test_bad_blocks_and_lines_raise_clear_errors():
+    stereo = linebird.Line(48000, 2)
+    mono = linebird.Line(48000, 1)
+    for line, block, error, words in [
+        (stereo, voice(0.1, 48000), ValueError, "2 channel(s)"),
+        (mono, voice(0.1, 48000, 2), ValueError, "1 channel(s)"),
+        (mono, np.zeros(64, np.int32), TypeError, "float32 or float64"),
+        (mono, np.zeros((4, 4, 1), np.float32), ValueError, "(frames, channels)"),
+    ]:
+        with pytest.raises(error) as raised:
+            line.process(block)
+        assert words in str(raised.value)
+    with pytest.raises(ValueError, match="outside 0 to 100"):
+        mono.set(dropouts=101)
+    with pytest.raises(ValueError, match="channels must be 1 or 2"):
+        linebird.Line(48000, 3)
+    with pytest.raises(ValueError, match="outside 8000 to 384000"):
+        linebird.Line(4000, 1)
+    with pytest.raises(ValueError, match="unknown parameter"):
+        linebird.Line(48000, 1, colour="red")
+    assert mono.process(np.zeros(0, np.float32)).shape == (0,)
+
+
+def test_lines_in_threads_run_without_the_gil_and_each_gets_its_own_sound():
+    rate = 48000
+    takes = [voice(60.0, rate, seed=s) for s in (1, 2)]
+    alone = [linebird.Line(rate, 1, seed=s).process(t) for s, t in zip((1, 2), takes)]
+
+    results = [None, None]
+    lines = [linebird.Line(rate, 1, seed=s) for s in (1, 2)]
+
+    def play(i):
+        results[i] = lines[i].process(takes[i])
+
+    threads = [threading.Thread(target=play, args=(i,)) for i in range(2)]
+    # While the lines process their one long block each, this thread keeps running Python: the
+    # longest it waits between two turns, starting the threads included, is far shorter than the
+    # processing.
+    started = last = time.monotonic()
+    longest_wait = 0.0
+    for thread in threads:
+        thread.start()
+    while any(thread.is_alive() for thread in threads):
+        now = time.monotonic()
+        longest_wait, last = max(longest_wait, now - last), now
+    processing = time.monotonic() - started
+    for thread in threads:
+        thread.join()
+    assert longest_wait < processing / 3, (longest_wait, processing)
+    assert all(r.tobytes() == a.tobytes() for r, a in zip(results, alone))
+
+
+def test_one_line_used_from_two_threads_refuses_the_second():
+    rate = 48000
+    take = voice(20.0, rate, seed=8)
+    line = linebird.Line(rate, 1)
+    result = []
+    worker = threading.Thread(target=lambda: result.append(line.process(take)))
+    worker.start()
+    refused = None
+    while worker.is_alive() and refused is None:
+        try:
+            line.latency
+        except RuntimeError as error:
+            refused = error
+    worker.join()
+    assert refused is not None and "in use by another thread" in str(refused)
+    assert result[0].tobytes() == linebird.Line(rate, 1).process(take).tobytes()
+
+
+def test_the_interpreter_exits_cleanly_with_lines_alive_and_one_processing():
+    script = textwrap.dedent("""
+        import threading, numpy as np, linebird
+        kept = [linebird.Line(48000, 2, type=t) for t in ("Vintage", "Walkie")]
+        cycle = {"line": linebird.Line(44100, 1)}
+        cycle["self"] = cycle
+        busy = linebird.Line(48000, 1)
+        threading.Thread(target=busy.process, args=(np.zeros(48000 * 60, np.float32),), daemon=True).start()
+        out, _ = linebird.render(np.zeros(4800, np.float32), 48000)
+        print("done", flush=True)
+    """)
+    finished = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert (finished.returncode, finished.stdout, finished.stderr) == (0, "done\n", "")
