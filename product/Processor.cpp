@@ -37,7 +37,7 @@ LinebirdProcessor::LinebirdProcessor(juce::int64 seed)
       bypassParameter(apvts.getParameter("bypass")), random(seed)
 {
     // Sized here too, so a host that processes before preparing hears silence, not a crash.
-    frames.prepare(frameSize);
+    frames.size(frameSize);
     echoes.prepare(sampleRate);
     dry.prepare(frameSize);
 }

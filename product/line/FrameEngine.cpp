@@ -4,9 +4,18 @@
 
 void FrameEngine::prepare(int newFrameSize)
 {
+    size(newFrameSize);
+    if (fft == nullptr)
+        fft = std::make_unique<RealFft>(frameSize);
+}
+
+// A transform of another size is dropped; one of this size is kept.
+void FrameEngine::size(int newFrameSize)
+{
+    if (newFrameSize != frameSize)
+        fft.reset();
     frameSize = newFrameSize;
     hop = frameSize / 2;
-    fft = std::make_unique<RealFft>(frameSize);
 
     const auto n = static_cast<size_t>(frameSize);
     window.resize(n);
@@ -73,7 +82,7 @@ void FrameEngine::announce(linestatus::Status status,
 // transformed only then. A garbled frame arrives here with its spectrum already drawn.
 void FrameEngine::finishFrame(linestatus::Status status) noexcept LINEBIRD_NONBLOCKING
 {
-    if (status == linestatus::silenced)
+    if (status == linestatus::silenced || fft == nullptr)
         return;
 
     if (status == linestatus::onCall)

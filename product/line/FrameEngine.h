@@ -25,7 +25,12 @@ public:
         virtual void frameDecided(linestatus::Status status) noexcept LINEBIRD_NONBLOCKING = 0;
     };
 
+    // Sizes the buffers and plans the transforms; a size planned before is not planned again.
     void prepare(int frameSize);
+    // Sizes the buffers only: until prepare, every frame is silent. Planning a transform takes
+    // milliseconds, which a processor made only to read its parameters, or only to be prepared
+    // next, would otherwise pay.
+    void size(int frameSize);
     void setBlock(const LineProfile& profile, float q, float dr,
                   double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
