@@ -68,6 +68,32 @@ void FrameEngine::overlapAdd() noexcept
         acc[k - firstRun] += frame[k] * w[k];
 }
 
+// Both rings in at most two straight runs each: up to the ring's end, then from its start.
+void FrameEngine::pushInput(const float* samples, int count) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto firstRun = std::min(count, frameSize - inputPosition);
+    std::copy_n(samples, firstRun, inputRing.begin() + inputPosition);
+    std::copy_n(samples + firstRun, count - firstRun, inputRing.begin());
+    inputPosition = firstRun < count ? count - firstRun : inputPosition + count;
+    if (inputPosition == frameSize)
+        inputPosition = 0;
+}
+
+// Each slot is read once and left empty for the frame that will overlap it next.
+void FrameEngine::pullOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto ringSize = 2 * frameSize;
+    const auto firstRun = std::min(count, ringSize - readPosition);
+    const auto from = accumulator.begin() + readPosition;
+    std::copy_n(from, firstRun, samples);
+    std::fill_n(from, firstRun, 0.0f);
+    std::copy_n(accumulator.begin(), count - firstRun, samples + firstRun);
+    std::fill_n(accumulator.begin(), count - firstRun, 0.0f);
+    readPosition = firstRun < count ? count - firstRun : readPosition + count;
+    if (readPosition == ringSize)
+        readPosition = 0;
+}
+
 void FrameEngine::announce(linestatus::Status status,
                            std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
 {

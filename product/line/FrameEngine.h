@@ -56,13 +56,24 @@ public:
     // The samples before the next frame is decided, counting the one that completes it.
     int samplesUntilFrame() const noexcept { return hop - samplesSinceFrame; }
 
-    // A run of samples through the engine, in place.
+    // A run of samples through the engine, in place, as process() would take them one by one. The
+    // run goes no further than the sample that completes the next frame (samplesUntilFrame).
     template <typename Generator>
     void processRun(float* samples, int count, Generator& random,
                     std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
     {
-        for (int i = 0; i < count; ++i)
-            samples[i] = process(samples[i], random, lineStatus);
+        pushInput(samples, count);
+        samplesSinceFrame += count;
+        if (samplesSinceFrame < hop)
+        {
+            pullOutput(samples, count);
+            return;
+        }
+        // The frame overlaps from the completing sample's own slot on, so that sample is read after it.
+        samplesSinceFrame = 0;
+        pullOutput(samples, count - 1);
+        processFrame(random, lineStatus);
+        pullOutput(samples + count - 1, 1);
     }
 
     void setStatusListener(StatusListener* listener) noexcept { statusListener = listener; }
@@ -84,6 +95,8 @@ private:
         finishFrame(status);
     }
 
+    void pushInput(const float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
+    void pullOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
     void announce(linestatus::Status status, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING;
     void finishFrame(linestatus::Status status) noexcept LINEBIRD_NONBLOCKING;
     void loadWindowedFrame() noexcept;
