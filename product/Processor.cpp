@@ -313,17 +313,15 @@ float LinebirdProcessor::receiveChunk(float* line, int count,
 void LinebirdProcessor::mixOut(float* left, float* right, const float* wet, int count,
                                const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING
 {
+    dry.processRun(left, right, count);
+    if (block.bypassOn)
+        return;
     const auto dryGain = 1.0f - block.mx;
     for (int i = 0; i < count; ++i)
-    {
-        const auto y = wet[i];
-        auto l = left[i];
-        auto r = right != nullptr ? right[i] : l;
-        dry.process(l, r);
-        left[i] = block.bypassOn ? l : l * dryGain + y * block.mx;
-        if (right != nullptr)
-            right[i] = block.bypassOn ? r : r * dryGain + y * block.mx;
-    }
+        left[i] = left[i] * dryGain + wet[i] * block.mx;
+    if (right != nullptr)
+        for (int i = 0; i < count; ++i)
+            right[i] = right[i] * dryGain + wet[i] * block.mx;
 }
 
 void LinebirdProcessor::processBlock(juce::AudioBuffer<float>& buffer,
