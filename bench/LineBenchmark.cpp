@@ -1,6 +1,7 @@
 // Speed of the line on one core: every profile on 60 s of speech-like stereo audio in 512-sample
-// blocks, at 48 and 96 kHz, with the frame engine's and the codec's shares measured on their own.
-// Run the Release build: build/bench/linebird_bench [seconds]
+// blocks, at 48 and 96 kHz, against the yardstick of its bare filters, with the frame engine's and
+// the codec's shares measured on their own. Run the Release build: build/bench/linebird_bench
+// [seconds [type]]
 
 #include "product/Processor.h"
 #include "shared/Signals.h"
@@ -100,10 +101,10 @@ double codecSeconds(const Settings& s, const std::vector<float>& voice)
     }
     return elapsed;
 }
-// The machine's own speed for the chain's unavoidable core, timed in the same run: eleven
-// second-order sections and one tanhf per sample. Figures from different machines compare
-// through this yardstick, not through their raw nanoseconds.
-double yardstickNanoseconds(const std::vector<float>& voice)
+// The machine's own speed for the chain's unavoidable core: eleven second-order sections and one
+// tanhf per sample. Figures from different machines compare through this yardstick, not through
+// their raw nanoseconds.
+double yardstickSeconds(const std::vector<float>& voice)
 {
     std::array<Biquad, 11> sections;
     for (auto& section : sections)
@@ -119,31 +120,66 @@ double yardstickNanoseconds(const std::vector<float>& voice)
     const auto elapsed = secondsSince(start);
     if (!std::isfinite(sink))
         std::puts("non-finite output");
-    return 1.0e9 * elapsed / static_cast<double>(voice.size());
+    return elapsed;
+}
+
+// A busy machine slows some runs and never speeds one up, so each figure is the fastest of a few
+// runs, and the yardstick runs beside every line: the ratio of the two holds even while another
+// build shares the cores.
+struct Timing
+{
+    double yardstick = 1.0e9, chain = 1.0e9;
+};
+
+Timing timeSideBySide(const Settings& s, const std::vector<float>& voice, int rounds)
+{
+    Timing best;
+    for (int round = 0; round < rounds; ++round)
+    {
+        best.yardstick = std::min(best.yardstick, yardstickSeconds(voice));
+        best.chain = std::min(best.chain, wholeChainSeconds(s, voice, 512));
+    }
+    return best;
+}
+
+int profileToRun(int argc, char* argv[])
+{
+    if (argc <= 2)
+        return -1;
+    for (int type = 0; type < lineprofile::count; ++type)
+        if (juce::String(argv[2]).equalsIgnoreCase(LinebirdProcessor::profile(type).choice))
+            return type;
+    return -1;
 }
 } // namespace
 
+// usage: linebird_bench [SECONDS [TYPE]]   (TYPE: one line type, by its choice, e.g. Vintage)
 int main(int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    std::printf("yardstick (11 sections + tanhf): %.1f ns per sample\n",
-                yardstickNanoseconds(signals::speechLike(48000.0, static_cast<int>(seconds * 48000.0))));
-    std::printf("%-13s %6s %10s %10s %12s %12s\n", "profile", "kHz", "ns/frame", "x realtime", "frames ns",
-                "codec ns");
+    const auto onlyType = profileToRun(argc, argv);
+    constexpr int kRounds = 3;
+    std::printf("ns per sample, the fastest of %d runs of %.0f s each; the yardstick (11 sections + "
+                "tanhf) runs beside each line\n",
+                kRounds, seconds);
+    std::printf("%-13s %6s %10s %10s %8s %10s %10s %10s\n", "profile", "kHz", "yardstick", "line", "ratio",
+                "x realtime", "frames", "codec");
     for (const auto rate : {48000.0, 96000.0})
     {
         const auto voice = signals::speechLike(rate, static_cast<int>(seconds * rate));
         const auto frames = static_cast<double>(voice.size());
+        const auto ns = [frames](double elapsed) { return 1.0e9 * elapsed / frames; };
         for (int type = 0; type < lineprofile::count; ++type)
         {
+            if (onlyType >= 0 && type != onlyType)
+                continue;
             const Settings s{type, rate};
-            const auto chain = wholeChainSeconds(s, voice, 512);
-            const auto engine = frameEngineSeconds(s, voice);
-            const auto codec = codecSeconds(s, voice);
-            std::printf("%-13s %6.0f %10.1f %10.0f %12.1f %12.1f\n", LinebirdProcessor::profile(type).name,
-                        rate / 1000.0, 1.0e9 * chain / frames, seconds / chain, 1.0e9 * engine / frames,
-                        1.0e9 * codec / frames);
+            const auto timing = timeSideBySide(s, voice, kRounds);
+            std::printf("%-13s %6.0f %10.1f %10.1f %8.2f %10.0f %10.1f %10.1f\n",
+                        LinebirdProcessor::profile(type).name, rate / 1000.0, ns(timing.yardstick),
+                        ns(timing.chain), timing.chain / timing.yardstick, seconds / timing.chain,
+                        ns(frameEngineSeconds(s, voice)), ns(codecSeconds(s, voice)));
         }
     }
     return 0;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Batch speed of linebird-render against the cheap telephone recipe a user would otherwise reach
-# for (sox: band-pass plus compander), on the same files in the same run.
+# Speed of linebird-render against the cheap telephone recipe a user would otherwise reach for
+# (sox: band-pass plus compander), on the same files in the same run: batches in one call, one
+# call per short clip as shell loops make them, and one long file, with wall and CPU time.
 #
-# usage: bench/render_bench.sh [BUILD_DIR] [FILES] [SECONDS_EACH] [RATE]
+# usage: bench/render_bench.sh [BUILD_DIR] [FILES] [SECONDS_EACH] [RATE] [CLIPS] [LONG_SECONDS]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 files=${2:-20}
 seconds=${3:-60}
 rate=${4:-48000}
+clips=${5:-100}
+long_seconds=${6:-60}
 render="$build/tools/linebird-render"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -44,4 +47,53 @@ for jobs in 1 2; do
     printf '%s\n' "${inputs[@]}" | xargs -P $jobs -I{} sh -c \
         'sox "$1" "$2/out/$(basename "$1")" sinc 300-3400 compand 0.02,0.25 6:-60,-40,-20 -6 -90 0.05' _ {} "$work"
     report "sox telephone recipe, $jobs job(s)" "$start" "$(now)"
+done
+
+# One process per file, as a shell loop over a corpus calls either tool: start-up counts here.
+recipe=(sinc 300-3400 compand 0.02,0.25 6:-60,-40,-20 -6 -90 0.05)
+mkdir "$work/clips"
+for ((i = 0; i < clips; i++)); do
+    sox "${inputs[i % ${#inputs[@]}]}" "$work/clips/clip-$i.wav" trim $((seconds > 10 ? i % 7 : 0)) 3
+done
+
+render_each_clip() {
+    local clip
+    for clip in "$work"/clips/clip-*.wav; do
+        "$render" -j 1 "$clip" -o "$work/out/$(basename "$clip")" 2>/dev/null
+    done
+}
+
+sox_each_clip() {
+    local clip
+    for clip in "$work"/clips/clip-*.wav; do
+        sox "$clip" "$work/out/$(basename "$clip")" "${recipe[@]}"
+    done
+}
+
+timed() { # NAME COMMAND...: wall time and CPU time (user and system, with the children's)
+    local name=$1 measured
+    shift
+    measured=$({
+        TIMEFORMAT='%R %U %S'
+        time "$@" >/dev/null 2>&1
+    } 2>&1)
+    awk -v n="$name" -v t="$measured" \
+        'BEGIN { split(t, v, " "); printf "%-34s %8.2f s wall %8.2f s CPU\n", n, v[1], v[2] + v[3] }'
+}
+
+echo
+echo "one call per file: $clips clips of 3 s, mono, $rate Hz"
+for round in 1 2; do
+    rm -rf "$work/out" && mkdir "$work/out"
+    timed "linebird-render Mobile per file" render_each_clip
+    rm -rf "$work/out" && mkdir "$work/out"
+    timed "sox telephone recipe per file" sox_each_clip
+done
+
+echo
+echo "one long file: $long_seconds s, mono, $rate Hz"
+sox "${inputs[0]}" "$work/long.wav" repeat $(((long_seconds + seconds - 1) / seconds)) trim 0 "$long_seconds"
+for round in 1 2; do
+    timed "linebird-render Mobile, $long_seconds s" "$render" -j 1 "$work/long.wav" -o "$work/long-out.wav"
+    timed "sox telephone recipe, $long_seconds s" sox "$work/long.wav" "$work/long-sox.wav" "${recipe[@]}"
 done

@@ -37,7 +37,7 @@ LinebirdProcessor::LinebirdProcessor(juce::int64 seed)
       bypassParameter(apvts.getParameter("bypass")), random(seed)
 {
     // Sized here too, so a host that processes before preparing hears silence, not a crash.
-    frames.prepare(frameSize);
+    frames.size(frameSize);
     echoes.prepare(sampleRate);
     dry.prepare(frameSize);
 }
@@ -167,38 +167,161 @@ void LinebirdProcessor::prepareStagesForBlock(const BlockSettings& block) noexce
     echoes.setBlock(block.spk);
 }
 
-// Everything up to the far end's loudspeaker: the stages that draw from the random generator,
-// run sample by sample in their fixed order.
-float LinebirdProcessor::sendSample(float x, bool& open) noexcept LINEBIRD_NONBLOCKING
+// Bad input is cleaned in place once, so the dry pass reads it clean too; the line hears the mono
+// sum.
+void LinebirdProcessor::takeInput(float* left, float* right, float* line,
+                                  int count) noexcept LINEBIRD_NONBLOCKING
 {
-    x = noise.addInputNoise(x, random);
-    x = leveler.process(x);
-    const auto gated = gate.process(x);
-    if (gated.startsSquelch)
-        noise.startSquelch();
-    noise.followGate(gated.open);
-    open = gated.open;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto l = left[i] = finiteOrSilent(left[i]);
+        const auto r = right != nullptr ? (right[i] = finiteOrSilent(right[i])) : l;
+        line[i] = 0.5f * (boundedForLine(l) + boundedForLine(r));
+    }
+}
 
-    auto y = x * gated.gain;
-    y = noise.addSquelch(y, random);
-    y = noise.addAnalogueNoise(y, gated.open, random);
-    y = band.process(y);
-    y = converter.process(y);
-    return frames.process(y, random, lineStatus);
+// The loops below run on local copies of the stages, written back after the run: through `this`,
+// any store to the line buffer might have changed a stage's state, so every envelope, filter state
+// and the generator's seed would go to memory and back on every sample.
+
+// The stages that follow the voice sample by sample and draw from the random generator, in their
+// fixed order. The loop is chosen once per block for the line's kind of noise, so no sample asks.
+template <NoiseKind kind>
+bool LinebirdProcessor::sendVoice(float* line, int count) noexcept LINEBIRD_NONBLOCKING
+{
+    auto draws = random;
+    auto lev = leveler;
+    auto gat = gate;
+    auto noi = noise;
+    bool anyOpen = false;
+    for (int i = 0; i < count; ++i)
+    {
+        auto x = line[i];
+        if constexpr (kind == NoiseKind::microphone)
+            x = noi.addInputNoise(x, draws);
+        x = lev.process(x);
+        const auto gated = gat.process(x);
+        if (gated.startsSquelch)
+            noi.startSquelch();
+        noi.followGate(gated.open);
+        anyOpen = anyOpen || gated.open;
+
+        auto y = x * gated.gain;
+        y = noi.addSquelch(y, draws);
+        if constexpr (kind == NoiseKind::wire || kind == NoiseKind::radio)
+            y = noi.addAnalogueNoise(y, gated.open, draws);
+        line[i] = y;
+    }
+    random = draws;
+    leveler = lev;
+    gate = gat;
+    noise = noi;
+    return anyOpen;
+}
+
+bool LinebirdProcessor::sendVoice(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING
+{
+    switch (kind)
+    {
+    case NoiseKind::none:
+        return sendVoice<NoiseKind::none>(line, count);
+    case NoiseKind::microphone:
+        return sendVoice<NoiseKind::microphone>(line, count);
+    case NoiseKind::wire:
+        return sendVoice<NoiseKind::wire>(line, count);
+    case NoiseKind::radio:
+        return sendVoice<NoiseKind::radio>(line, count);
+    }
+    return false;
+}
+
+// The pass band and the converter draw nothing and feed nothing back, so they run as a loop of
+// their own, where one sample's sections no longer wait behind the next sample's draws.
+void LinebirdProcessor::sendThroughBand(float* line, int count) noexcept LINEBIRD_NONBLOCKING
+{
+    auto bandPass = band;
+    if (converter.isActive())
+    {
+        auto conv = converter;
+        for (int i = 0; i < count; ++i)
+            line[i] = conv.process(bandPass.process(line[i]));
+        converter = conv;
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            line[i] = bandPass.process(line[i]);
+    }
+    band = bandPass;
+}
+
+// Everything up to the far end's loudspeaker. A frame's draws fall between those of the sample that
+// completes the frame and those of the next, so the chunk goes through in runs that end where a
+// frame does.
+bool LinebirdProcessor::sendChunk(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING
+{
+    bool anyOpen = false;
+    for (int done = 0; done < count;)
+    {
+        const auto run = std::min(count - done, frames.samplesUntilFrame());
+        anyOpen = sendVoice(line + done, run, kind) || anyOpen;
+        sendThroughBand(line + done, run);
+        frames.processRun(line + done, run, random, lineStatus);
+        done += run;
+    }
+    return anyOpen;
 }
 
 // The far end: loudspeaker, room, post filters and echoes. Nothing here draws or feeds back into
 // the sending side, so it runs as a second pass over each chunk, where consecutive samples'
-// saturation curves no longer wait on each other.
-float LinebirdProcessor::receiveSample(float y, const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING
+// saturation curves no longer wait on each other. Returns the chunk's peak.
+template <bool withRoom, bool withEchoes>
+float LinebirdProcessor::receiveChunk(float* line, int count, float outGain) noexcept LINEBIRD_NONBLOCKING
 {
-    y = speaker.process(y);
-    if (block.traits->hasRoom)
-        y = room.process(y);
-    y = post.process(y);
-    if (block.traits->hasEchoes)
-        y = echoes.process(y);
-    return y * block.outGain;
+    auto cone = speaker;
+    auto trim = post;
+    float peak = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        auto y = cone.process(line[i]);
+        if constexpr (withRoom)
+            y = room.process(y);
+        y = trim.process(y);
+        if constexpr (withEchoes)
+            y = echoes.process(y);
+        y *= outGain;
+        peak = std::max(peak, std::abs(y));
+        line[i] = y;
+    }
+    speaker = cone;
+    post = trim;
+    return peak;
+}
+
+float LinebirdProcessor::receiveChunk(float* line, int count,
+                                      const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto& t = *block.traits;
+    if (t.hasRoom)
+        return t.hasEchoes ? receiveChunk<true, true>(line, count, block.outGain)
+                           : receiveChunk<true, false>(line, count, block.outGain);
+    return t.hasEchoes ? receiveChunk<false, true>(line, count, block.outGain)
+                       : receiveChunk<false, false>(line, count, block.outGain);
+}
+
+// The dry input, delayed by the line's latency, mixed with the far end's voice or, bypassed, alone.
+void LinebirdProcessor::mixOut(float* left, float* right, const float* wet, int count,
+                               const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING
+{
+    dry.processRun(left, right, count);
+    if (block.bypassOn)
+        return;
+    const auto dryGain = 1.0f - block.mx;
+    for (int i = 0; i < count; ++i)
+        left[i] = left[i] * dryGain + wet[i] * block.mx;
+    if (right != nullptr)
+        for (int i = 0; i < count; ++i)
+            right[i] = right[i] * dryGain + wet[i] * block.mx;
 }
 
 void LinebirdProcessor::processBlock(juce::AudioBuffer<float>& buffer,
@@ -237,36 +360,17 @@ void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer,
 
     auto* left = buffer.getWritePointer(0);
     auto* right = channels >= 2 ? buffer.getWritePointer(1) : nullptr;
-    const auto wet = block.mx;
-    const auto dryGain = 1.0f - block.mx;
     bool anyOpen = false;
 
     for (int start = 0; start < samples; start += kChunk)
     {
-        const auto end = std::min(samples, start + kChunk);
-        // Bad input is cleaned in place once, so the dry pass below reads it clean too.
-        for (int i = start; i < end; ++i)
-        {
-            const auto l = left[i] = finiteOrSilent(left[i]);
-            const auto r = right != nullptr ? (right[i] = finiteOrSilent(right[i])) : l;
-            bool open = false;
-            chunk[static_cast<size_t>(i - start)] =
-                sendSample(0.5f * (boundedForLine(l) + boundedForLine(r)), open);
-            anyOpen = anyOpen || open;
-        }
-        float chunkPeak = 0.0f;
-        for (int i = start; i < end; ++i)
-        {
-            const auto y = receiveSample(chunk[static_cast<size_t>(i - start)], block);
-            chunkPeak = std::max(chunkPeak, std::abs(y));
-            auto l = left[i];
-            auto r = right != nullptr ? right[i] : l;
-            dry.process(l, r);
-            left[i] = block.bypassOn ? l : l * dryGain + y * wet;
-            if (right != nullptr)
-                right[i] = block.bypassOn ? r : r * dryGain + y * wet;
-        }
-        peakHold.addChunk(chunkPeak, end - start);
+        const auto count = std::min(samples - start, kChunk);
+        auto* chunkLeft = left + start;
+        auto* chunkRight = right != nullptr ? right + start : nullptr;
+        takeInput(chunkLeft, chunkRight, chunk.data(), count);
+        anyOpen = sendChunk(chunk.data(), count, block.traits->noise.kind) || anyOpen;
+        peakHold.addChunk(receiveChunk(chunk.data(), count, block), count);
+        mixOut(chunkLeft, chunkRight, chunk.data(), count, block);
     }
 
     publishReadOuts(block, anyOpen, samples);

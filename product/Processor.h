@@ -10,6 +10,7 @@
 #include "product/line/Gate.h"
 #include "product/line/Leveler.h"
 #include "product/line/LineNoise.h"
+#include "product/line/LineRandom.h"
 #include "product/line/LineTraits.h"
 #include "product/line/PeakHold.h"
 #include "product/line/PostFilters.h"
@@ -138,8 +139,16 @@ private:
     BlockSettings takeSnapshot(int index, bool hostBypass) const noexcept LINEBIRD_NONBLOCKING;
     void followTransport(BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
     void prepareStagesForBlock(const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
-    float sendSample(float x, bool& open) noexcept LINEBIRD_NONBLOCKING;
-    float receiveSample(float y, const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
+    void takeInput(float* left, float* right, float* line, int count) noexcept LINEBIRD_NONBLOCKING;
+    template <NoiseKind kind> bool sendVoice(float* line, int count) noexcept LINEBIRD_NONBLOCKING;
+    bool sendVoice(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING;
+    void sendThroughBand(float* line, int count) noexcept LINEBIRD_NONBLOCKING;
+    bool sendChunk(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING;
+    template <bool withRoom, bool withEchoes>
+    float receiveChunk(float* line, int count, float outGain) noexcept LINEBIRD_NONBLOCKING;
+    float receiveChunk(float* line, int count, const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
+    void mixOut(float* left, float* right, const float* wet, int count,
+                const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
     void publishReadOuts(const BlockSettings& block, bool anyOpen, int samples) noexcept LINEBIRD_NONBLOCKING;
 
     RawParameters params;
@@ -149,7 +158,7 @@ private:
     int currentProfile = -1;
     int frameSize = 1024;
 
-    juce::Random random;
+    LineRandom random;
 
     Leveler leveler;
     Gate gate;

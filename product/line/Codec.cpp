@@ -1,7 +1,10 @@
 #include "product/line/Codec.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -41,12 +44,25 @@ void Codec::rememberMagnitudes(const float* spectrum) noexcept LINEBIRD_NONBLOCK
         lastGoodMagnitudes[static_cast<size_t>(k)] = magnitude(spectrum + 2 * k);
 }
 
+// The keepCount-th strongest magnitude, as the weakest of a min-heap that holds the strongest seen
+// so far. Most bins of a frame are too weak to enter it, which beats partitioning the whole
+// spectrum once per frame.
 float Codec::thresholdForKeptBins() noexcept
 {
-    std::copy(magnitudes.begin(), magnitudes.end(), sortScratch.begin());
-    const auto nth = sortScratch.begin() + (bins - keepCount);
-    std::nth_element(sortScratch.begin(), nth, sortScratch.end());
-    return *nth;
+    auto* heap = sortScratch.data();
+    const auto count = static_cast<size_t>(keepCount);
+    const auto weakestFirst = std::greater<float>();
+    std::copy_n(magnitudes.begin(), count, heap);
+    std::make_heap(heap, heap + count, weakestFirst);
+    for (auto m = magnitudes.begin() + keepCount; m != magnitudes.end(); ++m)
+    {
+        if (*m <= heap[0])
+            continue;
+        std::pop_heap(heap, heap + count, weakestFirst);
+        heap[count - 1] = *m;
+        std::push_heap(heap, heap + count, weakestFirst);
+    }
+    return heap[0];
 }
 
 float Codec::quantised(float m, float stepDb) const noexcept
@@ -81,7 +97,8 @@ void Codec::keepStrongestBins(float* spectrum) noexcept LINEBIRD_NONBLOCKING
         if (current > 0.0f)
         {
             // m·cos(atan2(im, re)) is m·re/|bin|: the phase is kept without any trigonometry.
-            const auto scale = m / current;
+            // A dropped bin needs no division: its scale is zero.
+            const auto scale = m > 0.0f ? m / current : 0.0f;
             bin[0] *= scale;
             bin[1] *= scale;
         }
@@ -94,15 +111,16 @@ void Codec::keepStrongestBins(float* spectrum) noexcept LINEBIRD_NONBLOCKING
     std::copy(magnitudes.begin(), magnitudes.end(), lastGoodMagnitudes.begin());
 }
 
-void Codec::garble(float* spectrum, juce::Random& random) noexcept LINEBIRD_NONBLOCKING
+float Codec::garbleStepDb() const noexcept LINEBIRD_NONBLOCKING
 {
     // At least half strength, even on a line whose own codec is gentler.
-    const auto stepDb = levelStepDb(std::max(0.5f, codecAmount));
-    for (int k = 0; k < bins; ++k)
-    {
-        const auto m = quantisedIfStepped(lastGoodMagnitudes[static_cast<size_t>(k)], stepDb);
-        const auto phi = LINEBIRD_UNCHECKED_CALL(random.nextFloat()) * juce::MathConstants<float>::twoPi;
-        spectrum[2 * k] = m * std::cos(phi);
-        spectrum[2 * k + 1] = m * std::sin(phi);
-    }
+    return levelStepDb(std::max(0.5f, codecAmount));
+}
+
+void Codec::writeGarbledBin(float* bin, int k, float stepDb, float draw) const noexcept LINEBIRD_NONBLOCKING
+{
+    const auto m = quantisedIfStepped(lastGoodMagnitudes[static_cast<size_t>(k)], stepDb);
+    const auto phi = draw * juce::MathConstants<float>::twoPi;
+    bin[0] = m * std::cos(phi);
+    bin[1] = m * std::sin(phi);
 }

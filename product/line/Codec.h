@@ -3,8 +3,6 @@
 #include "product/LineProfile.h"
 #include "product/Nonblocking.h"
 
-#include <juce_core/juce_core.h>
-
 #include <vector>
 
 // A low-bit-rate voice codec in the spectrum: only the strongest bins of the band survive, and
@@ -20,7 +18,13 @@ public:
     // spectrum: (re, im) pairs for bins 0..N/2, modified in place.
     void keepStrongestBins(float* spectrum) noexcept LINEBIRD_NONBLOCKING;
     // Writes bins 0..N/2 from the last good magnitudes with random phases, one draw per bin.
-    void garble(float* spectrum, juce::Random& random) noexcept LINEBIRD_NONBLOCKING;
+    template <typename Generator>
+    void garble(float* spectrum, Generator& random) noexcept LINEBIRD_NONBLOCKING
+    {
+        const auto stepDb = garbleStepDb();
+        for (int k = 0; k < bins; ++k)
+            writeGarbledBin(spectrum + 2 * k, k, stepDb, LINEBIRD_UNCHECKED_CALL(random.nextFloat()));
+    }
 
     // Magnitudes of an untouched frame, so a later garbled frame can replay them.
     void rememberMagnitudes(const float* spectrum) noexcept LINEBIRD_NONBLOCKING;
@@ -34,6 +38,8 @@ private:
     float quantised(float magnitude, float stepDb) const noexcept;
     float quantisedIfStepped(float magnitude, float stepDb) const noexcept;
     float levelStepDb(float strength) const noexcept;
+    float garbleStepDb() const noexcept LINEBIRD_NONBLOCKING;
+    void writeGarbledBin(float* bin, int k, float stepDb, float draw) const noexcept LINEBIRD_NONBLOCKING;
 
     std::vector<float> magnitudes, lastGoodMagnitudes, sortScratch;
     int bins = 0;

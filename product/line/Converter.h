@@ -4,6 +4,8 @@
 #include "product/line/Biquad.h"
 #include "product/line/LineTraits.h"
 
+#include <array>
+
 // A low-rate converter: anti-alias low-pass at 3600 Hz, sample-and-hold at the line's own rate
 // (no interpolation, so the images ring on), and on the old landline μ-law companding to
 // 6, 7 or 8 bits.
@@ -40,7 +42,11 @@ public:
     }
 
 private:
+    static constexpr float kLn256 = 5.545177444479562f;
+    static constexpr int kMostLevels = 128; // 8 bits, one of them the sign
+
     float companded(float y) const noexcept LINEBIRD_NONBLOCKING;
+    void expandLevels() noexcept LINEBIRD_NONBLOCKING;
 
     FourthOrder antiAlias;
     float held = 0.0f, phase = 0.0f;
@@ -48,4 +54,5 @@ private:
     float step = 1.0f;
     int bits = 0;
     float levels = 0.0f;
+    std::array<float, kMostLevels + 1> expanded{};
 };

@@ -17,8 +17,9 @@ public:
         kind = linestatus::onCall;
     }
 
+    template <typename Generator>
     linestatus::Status nextFrame(const LineProfile& profile, float dr, float q,
-                                 juce::Random& random) noexcept LINEBIRD_NONBLOCKING
+                                 Generator& random) noexcept LINEBIRD_NONBLOCKING
     {
         if (dr > 0.0f && hopsLeft <= 0)
         {
@@ -38,7 +39,8 @@ public:
     int framesLeft() const noexcept { return hopsLeft; }
 
 private:
-    void startEvent(const LineProfile& profile, juce::Random& random) noexcept LINEBIRD_NONBLOCKING
+    template <typename Generator>
+    void startEvent(const LineProfile& profile, Generator& random) noexcept LINEBIRD_NONBLOCKING
     {
         if (profile.codecAmount > 0.0f && LINEBIRD_UNCHECKED_CALL(random.nextFloat()) < 0.55f)
         {

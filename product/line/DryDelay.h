@@ -2,6 +2,7 @@
 
 #include "product/Nonblocking.h"
 
+#include <algorithm>
 #include <vector>
 
 // The dry input, delayed by exactly the line's latency so mix and bypass stay aligned with it.
@@ -15,13 +16,25 @@ public:
         position = 0;
     }
 
-    void process(float& l, float& r) noexcept LINEBIRD_NONBLOCKING
+    // A run of the input goes in and the input of `length` samples before comes out, in place. A
+    // mono host's one channel (right null) is kept for both sides, so a later stereo block finds it.
+    void processRun(float* l, float* r, int count) noexcept LINEBIRD_NONBLOCKING
     {
-        const auto i = static_cast<size_t>(position);
-        std::swap(left[i], l);
-        std::swap(right[i], r);
-        if (++position == static_cast<int>(left.size()))
-            position = 0;
+        const auto length = static_cast<int>(left.size());
+        for (int done = 0; done < count;)
+        {
+            const auto run = std::min(count - done, length - position);
+            const auto at = static_cast<size_t>(position);
+            if (r != nullptr)
+                std::swap_ranges(r + done, r + done + run, right.begin() + static_cast<long>(at));
+            else
+                std::copy_n(l + done, run, right.begin() + static_cast<long>(at));
+            std::swap_ranges(l + done, l + done + run, left.begin() + static_cast<long>(at));
+            position += run;
+            if (position == length)
+                position = 0;
+            done += run;
+        }
     }
 
 private:

@@ -4,9 +4,18 @@
 
 void FrameEngine::prepare(int newFrameSize)
 {
+    size(newFrameSize);
+    if (fft == nullptr)
+        fft = std::make_unique<RealFft>(frameSize);
+}
+
+// A transform of another size is dropped; one of this size is kept.
+void FrameEngine::size(int newFrameSize)
+{
+    if (newFrameSize != frameSize)
+        fft.reset();
     frameSize = newFrameSize;
     hop = frameSize / 2;
-    fft = std::make_unique<RealFft>(frameSize);
 
     const auto n = static_cast<size_t>(frameSize);
     window.resize(n);
@@ -59,41 +68,62 @@ void FrameEngine::overlapAdd() noexcept
         acc[k - firstRun] += frame[k] * w[k];
 }
 
-// An untouched frame would go through the forward and the inverse transform unchanged, and a
-// silenced one adds nothing, so neither is transformed. The magnitudes of the last untouched
-// frame are only needed when a garbled frame replays them, so that frame is kept as it was and
-// transformed only then.
-void FrameEngine::processFrame(juce::Random& random,
-                               std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
+// Both rings in at most two straight runs each: up to the ring's end, then from its start.
+void FrameEngine::pushInput(const float* samples, int count) noexcept LINEBIRD_NONBLOCKING
 {
-    const auto status = dropouts.nextFrame(*profile, dr, q, random);
+    const auto firstRun = std::min(count, frameSize - inputPosition);
+    std::copy_n(samples, firstRun, inputRing.begin() + inputPosition);
+    std::copy_n(samples + firstRun, count - firstRun, inputRing.begin());
+    inputPosition = firstRun < count ? count - firstRun : inputPosition + count;
+    if (inputPosition == frameSize)
+        inputPosition = 0;
+}
+
+// Each slot is read once and left empty for the frame that will overlap it next.
+void FrameEngine::pullOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto ringSize = 2 * frameSize;
+    const auto firstRun = std::min(count, ringSize - readPosition);
+    const auto from = accumulator.begin() + readPosition;
+    std::copy_n(from, firstRun, samples);
+    std::fill_n(from, firstRun, 0.0f);
+    std::copy_n(accumulator.begin(), count - firstRun, samples + firstRun);
+    std::fill_n(accumulator.begin(), count - firstRun, 0.0f);
+    readPosition = firstRun < count ? count - firstRun : readPosition + count;
+    if (readPosition == ringSize)
+        readPosition = 0;
+}
+
+void FrameEngine::announce(linestatus::Status status,
+                           std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
+{
     lineStatus.store(status);
     if (statusListener != nullptr)
         statusListener->frameDecided(status);
+}
 
-    if (status == linestatus::silenced)
+// An untouched frame would go through the forward and the inverse transform unchanged, and a
+// silenced one adds nothing, so neither is transformed. The magnitudes of the last untouched
+// frame are only needed when a garbled frame replays them, so that frame is kept as it was and
+// transformed only then. A garbled frame arrives here with its spectrum already drawn.
+void FrameEngine::finishFrame(linestatus::Status status) noexcept LINEBIRD_NONBLOCKING
+{
+    if (status == linestatus::silenced || fft == nullptr)
         return;
 
-    if (status == linestatus::garbled)
-    {
-        if (lastGoodFramePending)
-            rememberLastGoodFrame();
-        lineCodec.garble(work.data(), random);
-    }
-    else if (profile->codecAmount > 0.0f)
+    if (status == linestatus::onCall)
     {
         loadWindowedFrame();
+        if (profile->codecAmount <= 0.0f)
+        {
+            std::copy(work.begin(), work.begin() + frameSize, lastGoodFrame.begin());
+            lastGoodFramePending = true;
+            overlapAdd();
+            return;
+        }
         fft->forward(work.data());
         lineCodec.keepStrongestBins(work.data());
         lastGoodFramePending = false;
-    }
-    else
-    {
-        loadWindowedFrame();
-        std::copy(work.begin(), work.begin() + frameSize, lastGoodFrame.begin());
-        lastGoodFramePending = true;
-        overlapAdd();
-        return;
     }
 
     fft->inverse(work.data());

@@ -25,11 +25,17 @@ public:
         virtual void frameDecided(linestatus::Status status) noexcept LINEBIRD_NONBLOCKING = 0;
     };
 
+    // Sizes the buffers and plans the transforms; a size planned before is not planned again.
     void prepare(int frameSize);
+    // Sizes the buffers only: until prepare, every frame is silent. Planning a transform takes
+    // milliseconds, which a processor made only to read its parameters, or only to be prepared
+    // next, would otherwise pay.
+    void size(int frameSize);
     void setBlock(const LineProfile& profile, float q, float dr,
                   double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
-    float process(float y, juce::Random& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
+    template <typename Generator>
+    float process(float y, Generator& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
     {
         inputRing[static_cast<size_t>(inputPosition)] = y;
         if (++inputPosition == frameSize)
@@ -47,10 +53,52 @@ public:
         return out;
     }
 
+    // The samples before the next frame is decided, counting the one that completes it.
+    int samplesUntilFrame() const noexcept { return hop - samplesSinceFrame; }
+
+    // A run of samples through the engine, in place, as process() would take them one by one. The
+    // run goes no further than the sample that completes the next frame (samplesUntilFrame).
+    template <typename Generator>
+    void processRun(float* samples, int count, Generator& random,
+                    std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
+    {
+        pushInput(samples, count);
+        samplesSinceFrame += count;
+        if (samplesSinceFrame < hop)
+        {
+            pullOutput(samples, count);
+            return;
+        }
+        // The frame overlaps from the completing sample's own slot on, so that sample is read after it.
+        samplesSinceFrame = 0;
+        pullOutput(samples, count - 1);
+        processFrame(random, lineStatus);
+        pullOutput(samples + count - 1, 1);
+    }
+
     void setStatusListener(StatusListener* listener) noexcept { statusListener = listener; }
 
 private:
-    void processFrame(juce::Random& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING;
+    // The frame's fate and a garbled frame's phases are drawn here, in the order the stages have
+    // always drawn them; everything after the draws is the same for every generator.
+    template <typename Generator>
+    void processFrame(Generator& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
+    {
+        const auto status = dropouts.nextFrame(*profile, dr, q, random);
+        announce(status, lineStatus);
+        if (status == linestatus::garbled)
+        {
+            if (lastGoodFramePending)
+                rememberLastGoodFrame();
+            lineCodec.garble(work.data(), random);
+        }
+        finishFrame(status);
+    }
+
+    void pushInput(const float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
+    void pullOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
+    void announce(linestatus::Status status, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING;
+    void finishFrame(linestatus::Status status) noexcept LINEBIRD_NONBLOCKING;
     void loadWindowedFrame() noexcept;
     void overlapAdd() noexcept;
     void rememberLastGoodFrame() noexcept LINEBIRD_NONBLOCKING;

@@ -22,6 +22,9 @@ void LineNoise::setBlock(const NoiseTraits& traits, float noiseAmount, bool alwa
     crackleChance = traits.cracklesPerSampleAt48k * nz / rateScale;
 
     humStep = 50.0f / fs;
+    const auto rotation = kTwoPi * static_cast<double>(humStep);
+    rotationSin = std::sin(rotation);
+    rotationCos = std::cos(rotation);
     risingCoeff = 1.0f - std::exp(-1.0f / (0.005f * fs));
     fallingCoeff = 1.0f - std::exp(-1.0f / (0.35f * fs));
     squelchDecay = 1.0f - 1.0f / (0.09f * fs);

@@ -79,3 +79,40 @@ TEST_CASE("the hum's harmonics are the three sines of the plain form, within flo
     }
     CHECK(worst < 2.0e-6f);
 }
+
+namespace
+{
+// Every draw in the middle: no hiss, no crackle, so the analogue noise is the hum alone.
+struct MiddleDraws
+{
+    float nextFloat() noexcept { return 0.5f; }
+};
+} // namespace
+
+TEST_CASE("the line's hum stays within float rounding of the three sines of its stepped phase")
+{
+    for (const auto rate : {44100.0, 48000.0, 96000.0})
+    {
+        INFO("rate " << rate);
+        LineNoise noise;
+        noise.reset();
+        noise.setBlock(lineprofile::traitsAt(lineprofile::vintage).noise, 1.0f, true, true, rate);
+        for (int i = 0; i < 100000; ++i)
+            noise.followGate(true);
+        const auto level = 0.006f * noise.envelopeLevel();
+
+        MiddleDraws draws;
+        const auto step = 50.0f / static_cast<float>(rate);
+        float phase = 0.0f, worst = 0.0f;
+        for (int i = 0; i < static_cast<int>(60.0 * rate); ++i)
+        {
+            phase += step;
+            if (phase > 1.0f)
+                phase -= 1.0f;
+            const auto phi = juce::MathConstants<float>::twoPi * phase;
+            const auto plain = std::sin(phi) + 0.5f * std::sin(3.0f * phi) + 0.25f * std::sin(5.0f * phi);
+            worst = std::max(worst, std::abs(noise.addAnalogueNoise(0.0f, true, draws) / level - plain));
+        }
+        CHECK(worst < 1.0e-5f);
+    }
+}

@@ -43,13 +43,14 @@ private:
 };
 
 void renderInTurn(const BatchPlan& plan, std::vector<Slot>& slots, std::atomic<size_t>& next,
-                  juce::AudioFormatManager& formats)
+                  juce::AudioFormatManager& formats, juce::WaitableEvent& fileFinished)
 {
     for (auto i = next++; i < slots.size(); i = next++)
     {
         auto& slot = slots[i];
         slot.result = renderFile(plan.jobs[i], formats, slot.progress);
         slot.finished.store(true);
+        fileFinished.signal();
     }
 }
 
@@ -101,13 +102,16 @@ int renderBatch(const BatchPlan& plan)
         static_cast<size_t>(plan.parallelJobs > 0 ? plan.parallelJobs : juce::SystemStats::getNumCpus());
     const auto started = juce::Time::getMillisecondCounterHiRes();
     std::atomic<size_t> next{0};
+    juce::WaitableEvent fileFinished;
     std::vector<std::thread> workers;
     for (size_t w = 0; w < std::min(jobs, slots.size()); ++w)
-        workers.emplace_back([&] { renderInTurn(plan, slots, next, formats); });
+        workers.emplace_back([&] { renderInTurn(plan, slots, next, formats, fileFinished); });
 
+    // The bar moves ten times a second, and a finished file is reported at once: a run of one
+    // short file, as shell loops call the tool, ends as soon as its file is written.
     ProgressBar bar;
     while (reportFinished(slots, bar) < static_cast<int>(slots.size()))
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        fileFinished.wait(100.0);
     for (auto& worker : workers)
         worker.join();
     bar.clear();

@@ -4,6 +4,10 @@
 #include "Interruption.h"
 #include "OutputFormats.h"
 
+#include <algorithm>
+#include <limits>
+#include <vector>
+
 namespace
 {
 struct OpenedOutput
@@ -73,15 +77,48 @@ public:
 
     bool write(const juce::AudioBuffer<float>& buffer, int start, int count, juce::String& error) override
     {
-        if (writer.writeFromAudioSampleBuffer(buffer, start, count))
+        if (writer.isFloatingPoint() ? writer.writeFromAudioSampleBuffer(buffer, start, count)
+                                     : writeAsIntegers(buffer, start, count))
             return true;
         error = "writing failed: " + file.getFullPathName();
         return false;
     }
 
 private:
+    // JUCE's writer converts floats to integers in a zeroed 16 KB vector of its own on every call,
+    // a tenth of a long render's time at host-sized blocks; here the conversion is JUCE's own,
+    // into buffers kept for the whole file.
+    bool writeAsIntegers(const juce::AudioBuffer<float>& buffer, int start, int count)
+    {
+        const auto channels = static_cast<size_t>(buffer.getNumChannels());
+        converted.resize(channels);
+        pointers.assign(channels + 1, nullptr);
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            auto& out = converted[ch];
+            out.resize(std::max(out.size(), static_cast<size_t>(count)));
+            const auto* in = buffer.getReadPointer(static_cast<int>(ch), start);
+            for (int i = 0; i < count; ++i)
+                out[static_cast<size_t>(i)] = toInteger(in[i]);
+            pointers[ch] = out.data();
+        }
+        return writer.write(pointers.data(), count);
+    }
+
+    static int toInteger(float sample) noexcept
+    {
+        const double s = sample;
+        if (s <= -1.0)
+            return std::numeric_limits<int>::min();
+        if (s >= 1.0)
+            return std::numeric_limits<int>::max();
+        return juce::roundToInt(std::numeric_limits<int>::max() * s);
+    }
+
     juce::AudioFormatWriter& writer;
     juce::File file;
+    std::vector<std::vector<int>> converted;
+    std::vector<const int*> pointers; // one a channel and a null after them, as the writer reads them
 };
 } // namespace
 
