@@ -68,7 +68,7 @@ def draw(key, *, seed=DEFAULT_SEED, **variations):
     number to the decimals of the parameter's step."""
     if not isinstance(key, str) or not key:
         raise TypeError(f"key must be a file's name, not {key!r}")
-    texts = [f"{name}={_variation_text(name, spec)}" for name, spec in variations.items()]
+    texts = [f"{name}={_variation_text(name, drawn_from)}" for name, drawn_from in variations.items()]
     return _linebird.draw(key, _seed_of(seed), texts)
 
 
@@ -179,14 +179,14 @@ def _block_of(block):
     return int(block)
 
 
-def _variation_text(name, spec):
-    if isinstance(spec, str):
-        return spec
-    if isinstance(spec, tuple) and len(spec) == 2:
-        return ":".join(_setting_text(name, value) for value in spec)
-    if isinstance(spec, list) and spec:
-        return ",".join(_setting_text(name, value) for value in spec)
-    raise TypeError(f"{name}={spec!r}: a variation is a range (LO, HI) or \"LO:HI\", or a list of values")
+def _variation_text(name, drawn_from):
+    if isinstance(drawn_from, str):
+        return drawn_from
+    if isinstance(drawn_from, tuple) and len(drawn_from) == 2:
+        return ":".join(_setting_text(name, value) for value in drawn_from)
+    if isinstance(drawn_from, list) and drawn_from:
+        return ",".join(_setting_text(name, value) for value in drawn_from)
+    raise TypeError(f"{name}={drawn_from!r}: a variation is a range (LO, HI) or \"LO:HI\", or a list of values")
 
 
 def _setting_texts(settings):
