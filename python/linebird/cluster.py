@@ -29,9 +29,42 @@ PROGRAM = "linebird-cluster"
 MISTAKE = 2
 
 
-def render_one(job):
-    """One file's job, as the plan gives it, rendered on a worker; the render's result as JSON."""
-    return _linebird.render_job(job)
+# Short files go to the workers a few at a time: a task costs the scheduler and the worker about as
+# much as rendering a 3-second clip, and measured on 200 such clips, groups of 4 to 8 took a third
+# less time than one task per file. A group stays small in files and in bytes, so long files still
+# go one per task and the work still spreads evenly.
+LARGEST_GROUP_FILES = 8
+LARGEST_GROUP_BYTES = 2 * 1024 * 1024
+
+
+def render_group(jobs):
+    """Some files' jobs, as the plan gives them, rendered on a worker in turn; each render's result
+    as JSON."""
+    return [_linebird.render_job(job) for job in jobs]
+
+
+def groups_of(jobs, workers):
+    """The jobs in input order, cut into groups of neighbours: never so large that fewer than eight
+    groups per worker remain, nor beyond LARGEST_GROUP_FILES files or LARGEST_GROUP_BYTES of input."""
+    most = max(1, min(LARGEST_GROUP_FILES, len(jobs) // (8 * max(workers, 1))))
+    groups, group, size = [], [], 0
+    for job in jobs:
+        job_size = _input_size(job)
+        if group and (len(group) >= most or size + job_size > LARGEST_GROUP_BYTES):
+            groups.append(group)
+            group, size = [], 0
+        group.append(job)
+        size += job_size
+    if group:
+        groups.append(group)
+    return groups
+
+
+def _input_size(job):
+    try:
+        return os.path.getsize(json.loads(job)["input"])
+    except OSError:
+        return 0  # the render reports a missing file by name
 
 
 def main(argv=None):
@@ -110,30 +143,39 @@ def _render_all(client, jobs):
     import distributed
 
     # By its module's name, not __main__'s, so workers import it rather than unpickle a copy.
-    from linebird.cluster import render_one as task
+    from linebird.cluster import render_group as task
 
-    futures = client.map(task, jobs, pure=False)
-    order = {future.key: index for index, future in enumerate(futures)}
+    groups = groups_of(jobs, len(client.scheduler_info()["workers"]))
+    futures = client.map(task, groups, pure=False)
+    placed = {future.key: (start, group) for future, start, group in zip(futures, _starts_of(groups), groups)}
     results = [None] * len(jobs)
     bar = _ProgressBar(len(jobs))
     for future in distributed.as_completed(futures):
-        index = order[future.key]
-        results[index] = _result_of(future, jobs[index])
-        outcome = json.loads(results[index])
-        if not outcome["ok"]:
-            bar.clear()
-            _say(outcome["error"])
-        bar.advance()
+        start, group = placed[future.key]
+        for offset, result in enumerate(_results_of(future, group)):
+            results[start + offset] = result
+            outcome = json.loads(result)
+            if not outcome["ok"]:
+                bar.clear()
+                _say(outcome["error"])
+            bar.advance()
     bar.clear()
     return results
 
 
-def _result_of(future, job):
+def _starts_of(groups):
+    start = 0
+    for group in groups:
+        yield start
+        start += len(group)
+
+
+def _results_of(future, group):
     try:
         return future.result()
     except Exception as failure:  # the task itself failed: its worker died too often, or lacks the module
-        name = json.loads(job)["input"]
-        return json.dumps({"ok": False, "error": f"{name}: {type(failure).__name__}: {failure}"})
+        return [json.dumps({"ok": False, "error": f"{json.loads(job)['input']}: {type(failure).__name__}: "
+                                                  f"{failure}"}) for job in group]
 
 
 def _summarise(results, wall_seconds):
