@@ -86,6 +86,28 @@ PY
 }
 export -f module_loop
 
+# The module's render alone, the files read into arrays before the clock starts: what a dataloader
+# holding its audio in memory pays, apart from Python's own file handling in module_loop.
+module_render_only() { # label batch-seconds files inputs...
+    /usr/bin/python3 - "$@" <<'PY'
+import resource, sys, time, wave
+import numpy as np
+import linebird
+
+label, audio, files, inputs = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
+arrays = []
+for name in inputs:
+    with wave.open(name) as f:
+        arrays.append((np.frombuffer(f.readframes(f.getnframes()), "<i2").astype(np.float32) / 32768,
+                       f.getframerate()))
+cpu_before, start = time.process_time(), time.monotonic()
+for samples, rate in arrays:
+    linebird.render(samples, rate)
+wall, cpu = time.monotonic() - start, time.process_time() - cpu_before
+print(f"  {label:<28} {wall:8.2f} s wall {cpu:8.2f} s CPU {files / wall:8.1f} files/s {audio / wall:8.1f}x real time")
+PY
+}
+
 for batch in "200 3" "20 60"; do
     read -r files seconds <<<"$batch"
     folder="clips-$seconds"
@@ -96,6 +118,7 @@ for batch in "200 3" "20 60"; do
     fresh() { rm -rf "$work/out" && mkdir "$work/out"; }
     fresh && measure "linebird-render -j2" "$audio" "$files" "$render" -j2 "${inputs[@]}" -d "$work/out"
     fresh && measure "module in a loop" "$audio" "$files" bash -c 'module_loop "$@"' _ "${inputs[@]}" "$work/out"
+    module_render_only "module, render only" "$audio" "$files" "${inputs[@]}"
     fresh && measure "linebird.cluster, 2 workers" "$audio" "$files" \
         /usr/bin/python3 -m linebird.cluster --workers 2 "${inputs[@]}" -d "$work/out"
     fresh && measure "running cluster, 2 workers" "$audio" "$files" \
