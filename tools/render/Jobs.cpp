@@ -90,12 +90,12 @@ std::optional<RenderJob> recordedJob(const juce::var& entry, const RenderOptions
 
 std::optional<std::vector<RenderJob>> jobsOfManifest(const RenderOptions& options, juce::String& error)
 {
-    const auto text = options.fromManifest.loadFileAsString();
     if (!options.fromManifest.existsAsFile())
     {
         error = "cannot read " + options.fromManifest.getFullPathName() + ": no such file";
         return std::nullopt;
     }
+    const auto text = options.fromManifest.loadFileAsString();
     const LinebirdProcessor reference;
     std::vector<RenderJob> jobs;
     int lineNumber = 0;

@@ -16,8 +16,9 @@ struct BatchPlan
 // user in `error`.
 std::optional<BatchPlan> planBatch(const RenderOptions& options, juce::String& error);
 
-// A command line as linebird-render takes it, planned, for a tool that renders the jobs elsewhere.
-// Nothing for a command line that renders no file (--help, --list, --save-preset alone).
+// A command line as linebird-render takes it, planned, for a tool that renders the jobs elsewhere;
+// the output folder (-d) is made here, before any job runs. Nothing for a command line that renders
+// no file (--help, --list, --save-preset alone).
 std::optional<BatchPlan> planFromArguments(const juce::StringArray& args, juce::String& error);
 
 // One job given as JSON, rendered to its output file; the render as JSON (resultToJson). A job
