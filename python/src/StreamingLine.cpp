@@ -1,5 +1,7 @@
 #include "StreamingLine.h"
 
+#include <algorithm>
+
 namespace py = pybind11;
 
 StreamingLine::Turn::Turn(StreamingLine& line) : lock(line.busy, std::try_to_lock)
@@ -75,7 +77,13 @@ void StreamingLine::set(const std::vector<std::string>& texts)
     {
         auto* param = line->apvts.getParameter(setting.id);
         param->setValueNotifyingHost(param->convertTo0to1(setting.value));
-        setup.settings.push_back(setting);
+        // reset() replays the settings; only a parameter's latest one counts, so a long run of
+        // automation keeps one entry per parameter.
+        auto& kept = setup.settings;
+        kept.erase(
+            std::remove_if(kept.begin(), kept.end(), [&](const auto& old) { return old.id == setting.id; }),
+            kept.end());
+        kept.push_back(setting);
     }
 }
 
