@@ -273,27 +273,30 @@ bool LinebirdProcessor::sendChunk(float* line, int count, NoiseKind kind) noexce
 }
 
 // The far end: loudspeaker, room, post filters and echoes. Nothing here draws or feeds back into
-// the sending side, so it runs as a second pass over each chunk, where consecutive samples'
-// saturation curves no longer wait on each other. Returns the chunk's peak.
+// the sending side, so it runs as passes over each chunk, where consecutive samples' saturation
+// curves no longer wait on each other and the room's reflections are read several at a time.
+// Returns the chunk's peak.
 template <bool withRoom, bool withEchoes>
 float LinebirdProcessor::receiveChunk(float* line, int count, float outGain) noexcept LINEBIRD_NONBLOCKING
 {
     auto cone = speaker;
+    for (int i = 0; i < count; ++i)
+        line[i] = cone.process(line[i]);
+    speaker = cone;
+    if constexpr (withRoom)
+        room.processRun(line, count);
+
     auto trim = post;
     float peak = 0.0f;
     for (int i = 0; i < count; ++i)
     {
-        auto y = cone.process(line[i]);
-        if constexpr (withRoom)
-            y = room.process(y);
-        y = trim.process(y);
+        auto y = trim.process(line[i]);
         if constexpr (withEchoes)
             y = echoes.process(y);
         y *= outGain;
         peak = std::max(peak, std::abs(y));
         line[i] = y;
     }
-    speaker = cone;
     post = trim;
     return peak;
 }

@@ -9,8 +9,10 @@
 
 #include <catch2/catch.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -111,6 +113,36 @@ TEST_CASE("speakerphone reflections arrive at 7, 13, 19 and 29 ms at every rate"
     REQUIRE(found.size() == 5);
     CHECK(found[1].second == Approx(0.5f * 0.35f));
     CHECK(found[4].second == Approx(0.5f * 0.12f));
+}
+
+// The processor hands the room whole runs; each must come out exactly as sample by sample, at
+// rates where the longest reflection nearly fills the smallest ring and with runs that end
+// anywhere in it.
+TEST_CASE("the room's runs equal its sample-by-sample reflections")
+{
+    for (const auto rate : {8000.0, 48000.0, 70000.0, 96000.0})
+    {
+        INFO(rate);
+        const auto input = signals::whiteNoise(static_cast<int>(0.3 * rate), 0.5f);
+        Room bySample, byRun;
+        for (auto* room : {&bySample, &byRun})
+        {
+            room->prepare(rate);
+            room->setBlock(0.8f, static_cast<float>(rate));
+        }
+        auto expected = input;
+        for (auto& s : expected)
+            s = bySample.process(s);
+        auto actual = input;
+        const int runs[] = {1, 256, 7, 511, 512, 513, 1500, 64};
+        for (size_t done = 0, r = 0; done < actual.size(); ++r)
+        {
+            const auto count = std::min(actual.size() - done, static_cast<size_t>(runs[r % std::size(runs)]));
+            byRun.processRun(actual.data() + done, static_cast<int>(count));
+            done += count;
+        }
+        CHECK(actual == expected);
+    }
 }
 
 TEST_CASE("megaphone echoes at 140 and 230 ms under a direct sound of 0.8")
