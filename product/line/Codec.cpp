@@ -12,6 +12,15 @@ float magnitude(const float* bin) noexcept
 {
     return std::sqrt(bin[0] * bin[0] + bin[1] * bin[1]);
 }
+
+// std::round, without the call: below 2^22 the integer part and the fraction are exact.
+float roundedHalfAway(float x) noexcept
+{
+    if (!(std::abs(x) < 4194304.0f))
+        return std::round(x);
+    const auto whole = static_cast<float>(static_cast<int>(x));
+    return std::abs(x - whole) >= 0.5f ? whole + std::copysign(1.0f, x) : whole;
+}
 } // namespace
 
 void Codec::prepare(int frameSize)
@@ -20,6 +29,8 @@ void Codec::prepare(int frameSize)
     magnitudes.assign(static_cast<size_t>(bins), 0.0f);
     lastGoodMagnitudes.assign(static_cast<size_t>(bins), 0.0f);
     sortScratch.assign(static_cast<size_t>(bins), 0.0f);
+    levels.assign(2 * kCachedSteps, 0.0f);
+    levelsStepDb.assign(2 * kCachedSteps, 0.0f); // no step is 0 dB: stepped levels need more than 0.1
 }
 
 void Codec::setBlock(const LineProfile& profile, float quality, int frameSize,
@@ -65,11 +76,24 @@ float Codec::thresholdForKeptBins() noexcept
     return heap[0];
 }
 
-float Codec::quantised(float m, float stepDb) const noexcept
+float Codec::levelOfStep(float steps, float stepDb) noexcept
 {
-    auto d = 20.0f * std::log10(m + 1.0e-12f);
-    d = std::round(d / stepDb) * stepDb;
-    return std::pow(10.0f, d / 20.0f);
+    const auto computed = [&] { return std::pow(10.0f, steps * stepDb / 20.0f); };
+    if (!(std::abs(steps) < static_cast<float>(kCachedSteps)))
+        return computed();
+    const auto slot = static_cast<size_t>(static_cast<int>(steps) + kCachedSteps);
+    if (levelsStepDb[slot] != stepDb)
+    {
+        levels[slot] = computed();
+        levelsStepDb[slot] = stepDb;
+    }
+    return levels[slot];
+}
+
+float Codec::quantised(float m, float stepDb) noexcept
+{
+    const auto d = 20.0f * std::log10(m + 1.0e-12f);
+    return levelOfStep(roundedHalfAway(d / stepDb), stepDb);
 }
 
 float Codec::levelStepDb(float strength) const noexcept
@@ -77,7 +101,7 @@ float Codec::levelStepDb(float strength) const noexcept
     return strength * (1.5f + 5.0f * (1.0f - q));
 }
 
-float Codec::quantisedIfStepped(float m, float stepDb) const noexcept
+float Codec::quantisedIfStepped(float m, float stepDb) noexcept
 {
     return stepDb > 0.1f && m > 0.0f ? quantised(m, stepDb) : m;
 }
@@ -117,7 +141,7 @@ float Codec::garbleStepDb() const noexcept LINEBIRD_NONBLOCKING
     return levelStepDb(std::max(0.5f, codecAmount));
 }
 
-void Codec::writeGarbledBin(float* bin, int k, float stepDb, float draw) const noexcept LINEBIRD_NONBLOCKING
+void Codec::writeGarbledBin(float* bin, int k, float stepDb, float draw) noexcept LINEBIRD_NONBLOCKING
 {
     const auto m = quantisedIfStepped(lastGoodMagnitudes[static_cast<size_t>(k)], stepDb);
     const auto phi = draw * juce::MathConstants<float>::twoPi;

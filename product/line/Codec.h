@@ -35,13 +35,18 @@ public:
 
 private:
     float thresholdForKeptBins() noexcept;
-    float quantised(float magnitude, float stepDb) const noexcept;
-    float quantisedIfStepped(float magnitude, float stepDb) const noexcept;
+    float quantised(float magnitude, float stepDb) noexcept;
+    float quantisedIfStepped(float magnitude, float stepDb) noexcept;
+    float levelOfStep(float steps, float stepDb) noexcept;
     float levelStepDb(float strength) const noexcept;
     float garbleStepDb() const noexcept LINEBIRD_NONBLOCKING;
-    void writeGarbledBin(float* bin, int k, float stepDb, float draw) const noexcept LINEBIRD_NONBLOCKING;
+    void writeGarbledBin(float* bin, int k, float stepDb, float draw) noexcept LINEBIRD_NONBLOCKING;
 
     std::vector<float> magnitudes, lastGoodMagnitudes, sortScratch;
+    // The level of each whole number of steps, as a power of ten takes it, with the step it was
+    // taken for: a frame keeps a few hundred bins but lands them on far fewer levels.
+    static constexpr int kCachedSteps = 4096;
+    std::vector<float> levels, levelsStepDb;
     int bins = 0;
     int lo = 1, hi = 1, keepCount = 4;
     float codecAmount = 0.0f, q = 0.0f;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <complex>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -100,5 +101,34 @@ TEST_CASE("the codec sounds as its plain form does, within float rounding")
             CHECK(loudest > 1.0f);
             CHECK(worst <= 1.0e-5f * loudest);
         }
+    }
+}
+
+// The codec keeps the levels it has stepped to between frames; a quality that changes from frame
+// to frame changes the steps, and no frame may land on the levels of another frame's steps.
+TEST_CASE("a codec whose quality moves every frame steps exactly as a new one")
+{
+    constexpr int n = 1024;
+    juce::dsp::FFT fft(10);
+    const auto voice = signals::speechLike(48000.0, 48000);
+    const auto& p = lineprofile::at(lineprofile::internet);
+    const float qualities[] = {0.0f, 0.6f, 0.25f, 0.6f, 1.0f, 0.05f};
+    Codec moving;
+    moving.prepare(n);
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        const auto q = qualities[frame % static_cast<int>(std::size(qualities))];
+        INFO("frame " << frame << ", quality " << q);
+        std::vector<float> spectrum(2 * n, 0.0f);
+        std::copy(voice.begin() + frame * 512, voice.begin() + frame * 512 + n, spectrum.begin());
+        fft.performRealOnlyForwardTransform(spectrum.data());
+        auto expected = spectrum;
+        Codec fresh;
+        fresh.prepare(n);
+        fresh.setBlock(p, q, n, 48000.0);
+        fresh.keepStrongestBins(expected.data());
+        moving.setBlock(p, q, n, 48000.0);
+        moving.keepStrongestBins(spectrum.data());
+        CHECK(spectrum == expected);
     }
 }
