@@ -6,8 +6,10 @@
 #include "product/Processor.h"
 #include "shared/Signals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -123,22 +125,28 @@ double yardstickSeconds(const std::vector<float>& voice)
     return elapsed;
 }
 
-// A busy machine slows some runs and never speeds one up, so each figure is the fastest of a few
-// runs, and the yardstick runs beside every line: the ratio of the two holds even while another
-// build shares the cores.
+// A busy machine slows some runs and never speeds one up, and a virtual machine's speed drifts from
+// one second to the next. So the yardstick runs right beside every run of the line, the ratio is
+// the median of the pairs' ratios, and the figures in nanoseconds are the fastest runs.
 struct Timing
 {
-    double yardstick = 1.0e9, chain = 1.0e9;
+    double yardstick = 1.0e9, chain = 1.0e9, ratio = 0.0;
 };
 
 Timing timeSideBySide(const Settings& s, const std::vector<float>& voice, int rounds)
 {
     Timing best;
+    std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round)
     {
-        best.yardstick = std::min(best.yardstick, yardstickSeconds(voice));
-        best.chain = std::min(best.chain, wholeChainSeconds(s, voice, 512));
+        const auto yardstick = yardstickSeconds(voice);
+        const auto chain = wholeChainSeconds(s, voice, 512);
+        best.yardstick = std::min(best.yardstick, yardstick);
+        best.chain = std::min(best.chain, chain);
+        ratios.push_back(chain / yardstick);
     }
+    std::nth_element(ratios.begin(), ratios.begin() + rounds / 2, ratios.end());
+    best.ratio = ratios[static_cast<size_t>(rounds / 2)];
     return best;
 }
 
@@ -159,9 +167,9 @@ int main(int argc, char* argv[])
     const juce::ScopedJuceInitialiser_GUI juce;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
     const auto onlyType = profileToRun(argc, argv);
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 9;
     std::printf("ns per sample, the fastest of %d runs of %.0f s each; the yardstick (11 sections + "
-                "tanhf) runs beside each line\n",
+                "tanhf) runs beside each run of the line, and the ratio is the median of the pairs'\n",
                 kRounds, seconds);
     std::printf("%-13s %6s %10s %10s %8s %10s %10s %10s\n", "profile", "kHz", "yardstick", "line", "ratio",
                 "x realtime", "frames", "codec");
@@ -178,7 +186,7 @@ int main(int argc, char* argv[])
             const auto timing = timeSideBySide(s, voice, kRounds);
             std::printf("%-13s %6.0f %10.1f %10.1f %8.2f %10.0f %10.1f %10.1f\n",
                         LinebirdProcessor::profile(type).name, rate / 1000.0, ns(timing.yardstick),
-                        ns(timing.chain), timing.chain / timing.yardstick, seconds / timing.chain,
+                        ns(timing.chain), timing.ratio, seconds / timing.chain,
                         ns(frameEngineSeconds(s, voice)), ns(codecSeconds(s, voice)));
         }
     }
