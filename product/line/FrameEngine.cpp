@@ -1,5 +1,6 @@
 #include "product/line/FrameEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 void FrameEngine::prepare(int newFrameSize)
@@ -22,8 +23,14 @@ void FrameEngine::size(int newFrameSize)
     for (size_t k = 0; k < n; ++k)
         window[k] = static_cast<float>(std::sqrt(
             0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * static_cast<double>(k) / frameSize)));
+    // The inverse transform leaves its samples `frameSize` times too loud. The window takes the
+    // 1 / frameSize along; being a power of two, it changes no sample's rounding.
+    const auto inverseScale = 1.0f / static_cast<float>(frameSize);
+    scaledWindow.resize(n);
+    std::transform(window.begin(), window.end(), scaledWindow.begin(),
+                   [inverseScale](float w) { return w * inverseScale; });
     inputRing.assign(n, 0.0f);
-    work.assign(2 * n, 0.0f);
+    spareSpectrum.assign(n + 2, 0.0f);
     accumulator.assign(2 * n, 0.0f);
     lastGoodFrame.assign(n, 0.0f);
     lastGoodFramePending = false;
@@ -43,24 +50,21 @@ void FrameEngine::setBlock(const LineProfile& lineProfile, float quality, float 
 
 // The ring from its oldest sample on, in two straight runs: from the write position to the end,
 // then from the start.
-void FrameEngine::loadWindowedFrame() noexcept
+void FrameEngine::loadWindowedFrame(float* out) noexcept
 {
     const auto* ring = inputRing.data();
     const auto* w = window.data();
-    auto* out = work.data();
     const auto firstRun = frameSize - inputPosition;
     for (int k = 0; k < firstRun; ++k)
         out[k] = ring[inputPosition + k] * w[k];
     for (int k = firstRun; k < frameSize; ++k)
         out[k] = ring[k - firstRun] * w[k];
-    std::fill(work.begin() + frameSize, work.end(), 0.0f);
 }
 
-void FrameEngine::overlapAdd() noexcept
+void FrameEngine::overlapAdd(const float* frame, const std::vector<float>& synthesisWindow) noexcept
 {
     auto* acc = accumulator.data();
-    const auto* w = window.data();
-    const auto* frame = work.data();
+    const auto* w = synthesisWindow.data();
     const auto firstRun = std::min(frameSize, 2 * frameSize - readPosition);
     for (int k = 0; k < firstRun; ++k)
         acc[readPosition + k] += frame[k] * w[k];
@@ -113,28 +117,34 @@ void FrameEngine::finishFrame(linestatus::Status status) noexcept LINEBIRD_NONBL
 
     if (status == linestatus::onCall)
     {
-        loadWindowedFrame();
         if (profile->codecAmount <= 0.0f)
         {
-            std::copy(work.begin(), work.begin() + frameSize, lastGoodFrame.begin());
+            loadWindowedFrame(lastGoodFrame.data());
             lastGoodFramePending = true;
-            overlapAdd();
+            overlapAdd(lastGoodFrame.data(), window);
             return;
         }
-        fft->forward(work.data());
-        lineCodec.keepStrongestBins(work.data());
+        loadWindowedFrame(fft->samples());
+        fft->forward();
+        lineCodec.keepStrongestBins(fft->bins());
         lastGoodFramePending = false;
     }
 
-    fft->inverse(work.data());
-    overlapAdd();
+    fft->inverse();
+    overlapAdd(fft->samples(), scaledWindow);
 }
 
 void FrameEngine::rememberLastGoodFrame() noexcept LINEBIRD_NONBLOCKING
 {
-    std::copy(lastGoodFrame.begin(), lastGoodFrame.end(), work.begin());
-    std::fill(work.begin() + frameSize, work.end(), 0.0f);
-    fft->forward(work.data());
-    lineCodec.rememberMagnitudes(work.data());
+    std::copy(lastGoodFrame.begin(), lastGoodFrame.end(), fft->samples());
+    fft->forward();
+    lineCodec.rememberMagnitudes(fft->bins());
     lastGoodFramePending = false;
+}
+
+// Where a garbled frame's spectrum is drawn: into the transform's own bins, or, with no transform
+// planned yet, somewhere its draws still go.
+float* FrameEngine::spectrum() noexcept
+{
+    return fft != nullptr ? fft->bins() : spareSpectrum.data();
 }

@@ -90,7 +90,7 @@ private:
         {
             if (lastGoodFramePending)
                 rememberLastGoodFrame();
-            lineCodec.garble(work.data(), random);
+            lineCodec.garble(spectrum(), random);
         }
         finishFrame(status);
     }
@@ -99,13 +99,14 @@ private:
     void pullOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
     void announce(linestatus::Status status, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING;
     void finishFrame(linestatus::Status status) noexcept LINEBIRD_NONBLOCKING;
-    void loadWindowedFrame() noexcept;
-    void overlapAdd() noexcept;
+    void loadWindowedFrame(float* out) noexcept;
+    void overlapAdd(const float* frame, const std::vector<float>& synthesisWindow) noexcept;
     void rememberLastGoodFrame() noexcept LINEBIRD_NONBLOCKING;
+    float* spectrum() noexcept;
 
     int frameSize = 1024, hop = 512;
     std::unique_ptr<RealFft> fft;
-    std::vector<float> window, inputRing, work, accumulator;
+    std::vector<float> window, scaledWindow, inputRing, spareSpectrum, accumulator;
     std::vector<float> lastGoodFrame; // windowed, as it was before any transform
     bool lastGoodFramePending = false;
     int inputPosition = 0, samplesSinceFrame = 0, readPosition = 0;

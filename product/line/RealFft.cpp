@@ -2,8 +2,6 @@
 
 #include <fftw3.h>
 
-#include <algorithm>
-
 namespace
 {
 // FFTW's planner is not thread-safe, and a host process shares Debian's libfftw3f with every other
@@ -24,7 +22,7 @@ void makeFftwPlannerThreadSafe()
 struct RealFft::Plans
 {
     explicit Plans(int n)
-        : size(n), samples(fftwf_alloc_real(static_cast<size_t>(n))),
+        : samples(fftwf_alloc_real(static_cast<size_t>(n))),
           bins(fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1)))
     {
         makeFftwPlannerThreadSafe();
@@ -43,7 +41,6 @@ struct RealFft::Plans
     Plans(const Plans&) = delete;
     Plans& operator=(const Plans&) = delete;
 
-    int size;
     float* samples;
     fftwf_complex* bins;
     fftwf_plan forward = nullptr, inverse = nullptr;
@@ -53,20 +50,22 @@ RealFft::RealFft(int size) : plans(std::make_unique<Plans>(size)) {}
 
 RealFft::~RealFft() = default;
 
-void RealFft::forward(float* data) noexcept LINEBIRD_NONBLOCKING
+float* RealFft::samples() noexcept
 {
-    auto& p = *plans;
-    std::copy(data, data + p.size, p.samples);
-    LINEBIRD_UNCHECKED_CALL(fftwf_execute(p.forward);)
-    const auto* bins = &p.bins[0][0];
-    std::copy(bins, bins + p.size + 2, data);
+    return plans->samples;
 }
 
-void RealFft::inverse(float* data) noexcept LINEBIRD_NONBLOCKING
+float* RealFft::bins() noexcept
 {
-    auto& p = *plans;
-    std::copy(data, data + p.size + 2, &p.bins[0][0]);
-    LINEBIRD_UNCHECKED_CALL(fftwf_execute(p.inverse);)
-    const auto scale = 1.0f / static_cast<float>(p.size);
-    std::transform(p.samples, p.samples + p.size, data, [scale](float s) { return s * scale; });
+    return &plans->bins[0][0];
+}
+
+void RealFft::forward() noexcept LINEBIRD_NONBLOCKING
+{
+    LINEBIRD_UNCHECKED_CALL(fftwf_execute(plans->forward);)
+}
+
+void RealFft::inverse() noexcept LINEBIRD_NONBLOCKING
+{
+    LINEBIRD_UNCHECKED_CALL(fftwf_execute(plans->inverse);)
 }
