@@ -44,7 +44,7 @@ private:
 
     std::vector<float> magnitudes, lastGoodMagnitudes, sortScratch;
     // The level of each whole number of steps, as a power of ten takes it, with the step it was
-    // taken for: a frame keeps a few hundred bins but lands them on far fewer levels.
+    // taken for: frame after frame, the kept bins land on the same few dozen levels.
     static constexpr int kCachedSteps = 4096;
     std::vector<float> levels, levelsStepDb;
     int bins = 0;
