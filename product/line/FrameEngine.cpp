@@ -144,7 +144,7 @@ void FrameEngine::rememberLastGoodFrame() noexcept LINEBIRD_NONBLOCKING
 
 // Where a garbled frame's spectrum is drawn: into the transform's own bins, or, with no transform
 // planned yet, somewhere its draws still go.
-float* FrameEngine::spectrum() noexcept
+float* FrameEngine::spectrum() noexcept LINEBIRD_NONBLOCKING
 {
     return fft != nullptr ? fft->bins() : spareSpectrum.data();
 }

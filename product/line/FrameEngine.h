@@ -102,7 +102,7 @@ private:
     void loadWindowedFrame(float* out) noexcept;
     void overlapAdd(const float* frame, const std::vector<float>& synthesisWindow) noexcept;
     void rememberLastGoodFrame() noexcept LINEBIRD_NONBLOCKING;
-    float* spectrum() noexcept;
+    float* spectrum() noexcept LINEBIRD_NONBLOCKING;
 
     int frameSize = 1024, hop = 512;
     std::unique_ptr<RealFft> fft;

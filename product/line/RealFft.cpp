@@ -50,12 +50,12 @@ RealFft::RealFft(int size) : plans(std::make_unique<Plans>(size)) {}
 
 RealFft::~RealFft() = default;
 
-float* RealFft::samples() noexcept
+float* RealFft::samples() noexcept LINEBIRD_NONBLOCKING
 {
     return plans->samples;
 }
 
-float* RealFft::bins() noexcept
+float* RealFft::bins() noexcept LINEBIRD_NONBLOCKING
 {
     return &plans->bins[0][0];
 }

@@ -15,10 +15,10 @@ public:
     ~RealFft();
 
     // `size` samples.
-    float* samples() noexcept;
+    float* samples() noexcept LINEBIRD_NONBLOCKING;
     // size / 2 + 1 (re, im) pairs, the layout of juce::dsp::FFT's real-only transforms without the
     // negative frequencies.
-    float* bins() noexcept;
+    float* bins() noexcept LINEBIRD_NONBLOCKING;
 
     // The samples into bins.
     void forward() noexcept LINEBIRD_NONBLOCKING;
