@@ -180,9 +180,11 @@ void LinebirdProcessor::takeInput(float* left, float* right, float* line,
     }
 }
 
-// The loops below run on local copies of the stages, written back after the run: through `this`,
-// any store to the line buffer might have changed a stage's state, so every envelope, filter state
-// and the generator's seed would go to memory and back on every sample.
+// The loops below run on local copies of the stages that are plain values (the generator, the
+// envelopes, the filters), written back after the run: through `this`, any store to the line buffer
+// might have changed their state, so every envelope, filter state and the generator's seed would go
+// to memory and back on every sample. The stages that own buffers, where a copy would allocate,
+// are used in place.
 
 // The stages that follow the voice sample by sample and draw from the random generator, in their
 // fixed order. The loop is chosen once per block for the line's kind of noise, so no sample asks.

@@ -34,30 +34,19 @@ public:
     void setBlock(const LineProfile& profile, float q, float dr,
                   double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
+    // One sample, as a run of one.
     template <typename Generator>
     float process(float y, Generator& random, std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING
     {
-        inputRing[static_cast<size_t>(inputPosition)] = y;
-        if (++inputPosition == frameSize)
-            inputPosition = 0;
-        if (++samplesSinceFrame >= hop)
-        {
-            samplesSinceFrame = 0;
-            processFrame(random, lineStatus);
-        }
-        auto& slot = accumulator[static_cast<size_t>(readPosition)];
-        const auto out = slot;
-        slot = 0.0f;
-        if (++readPosition == 2 * frameSize)
-            readPosition = 0;
-        return out;
+        processRun(&y, 1, random, lineStatus);
+        return y;
     }
 
     // The samples before the next frame is decided, counting the one that completes it.
     int samplesUntilFrame() const noexcept { return hop - samplesSinceFrame; }
 
-    // A run of samples through the engine, in place, as process() would take them one by one. The
-    // run goes no further than the sample that completes the next frame (samplesUntilFrame).
+    // A run of samples through the engine, in place. The run goes no further than the sample that
+    // completes the next frame (samplesUntilFrame).
     template <typename Generator>
     void processRun(float* samples, int count, Generator& random,
                     std::atomic<int>& lineStatus) noexcept LINEBIRD_NONBLOCKING

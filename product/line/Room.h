@@ -38,15 +38,13 @@ public:
 
     float process(float y) noexcept LINEBIRD_NONBLOCKING
     {
-        write(position, y);
-        const auto reflections = mixed(at(taps[0]), at(taps[1]), at(taps[2]), at(taps[3]), 0);
-        position = (position + 1) & mask;
-        return y + amount * reflections;
+        processRun(&y, 1);
+        return y;
     }
 
-    // The same as `process` on each sample in turn. The whole run goes into the ring first; every
-    // reflection then reads one straight stretch, which may run on into the ring's second copy, so
-    // the loop has no wrap to test and works on several samples at a time.
+    // A run in place. The whole run goes into the ring first; every reflection then reads one
+    // straight stretch, which may run on into the ring's second copy, so the loop has no wrap to
+    // test and works on several samples at a time.
     void processRun(float* samples, int count) noexcept LINEBIRD_NONBLOCKING
     {
         for (int done = 0; done < count; done += kLongestRun)
@@ -65,7 +63,8 @@ private:
             write((position + i) & mask, samples[i]);
         const auto *first = at(taps[0]), *second = at(taps[1]), *third = at(taps[2]), *fourth = at(taps[3]);
         for (int i = 0; i < count; ++i)
-            samples[i] += amount * mixed(first, second, third, fourth, i);
+            samples[i] +=
+                amount * (0.35f * first[i] + 0.25f * second[i] + 0.18f * third[i] + 0.12f * fourth[i]);
         position = (position + count) & mask;
     }
 
@@ -78,12 +77,6 @@ private:
     }
 
     const float* at(int delay) const noexcept { return ring.data() + ((position - delay) & mask); }
-
-    static float mixed(const float* first, const float* second, const float* third, const float* fourth,
-                       int i) noexcept
-    {
-        return 0.35f * first[i] + 0.25f * second[i] + 0.18f * third[i] + 0.12f * fourth[i];
-    }
 
     std::vector<float> ring = std::vector<float>(2 * kMinimumRingSize, 0.0f);
     int size = kMinimumRingSize;
