@@ -55,7 +55,10 @@ def test_render_gives_the_render_tools_bytes_and_status_rows(render_tool, tmp_pa
     assert len(status) == len(rows) and len(set(status["label"])) > 1
     for got, row in zip(status, rows):
         assert (got["status"], got["label"]) == (int(row["status"]), row["label"])
-        assert f"{got['start']:.6f}" == row["start"] and f"{got['end']:.6f}" == row["end"]
+        assert (got["start"], got["end"]) == (float(row["start"]), float(row["end"]))
+    # The rows tile the output: every sample in exactly one row.
+    assert status["start"][0] == 0 and np.array_equal(status["start"][1:], status["end"][:-1])
+    assert status["end"][-1] == round(len(output) / rate, 6)
 
 
 def test_any_layout_of_the_same_samples_renders_alike():

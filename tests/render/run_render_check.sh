@@ -211,13 +211,16 @@ check "without noise or dropouts the seed changes nothing" cmp -s quiet-1.wav qu
 check "the seed changes the dropout pattern" differs drops-1.csv drops-2.csv
 check "the default seed is 1234" cmp -s drops-default.wav drops-1234.wav
 
-# Status labels: one row per frame on the hop grid (512 samples at 48 kHz), frames 1024 long.
+# Status labels: one row per frame, every hop (512 samples at 48 kHz), each the hop around its
+# frame's centre, so the rows tile the output: the first starts at 0, each starts where the one
+# before ends, and the last ends with the file.
 check "status table has its header" test "$(head -1 drops-1.csv)" = "file,start,end,status,label"
-check "status rows sit on the frame grid and cover the file" awk -F, -v hop=$((512)) -v n=1024 -v rate=48000 -v len=192000 '
+check "status rows tile the file, a hop each" awk -F, -v hop=512 -v rate=48000 -v len=192000 '
     NR == 1 { next }
-    { k = NR - 1; end = k * hop; start = end - n
+    { k = NR - 1; start = (k - 1) * hop - hop / 2; end = start + hop
       if (start < 0) start = 0; if (end > len) end = len
       if ($2 + 0 != sprintf("%.6f", start / rate) + 0 || $3 + 0 != sprintf("%.6f", end / rate) + 0) bad = 1
+      if (NR > 2 && $2 != last) bad = 1
       if ($4 !~ /^[012]$/) bad = 1
       if (($4 == 0 && $5 != "on call") || ($4 == 1 && $5 != "signal lost") || ($4 == 2 && $5 != "poor connection")) bad = 1
       last = $3; seen[$4] = 1 }
@@ -296,11 +299,12 @@ for word in bypass type quality dropouts gate leveler speaker noise noisemode mi
     check "--list shows '$word'" grep -q -- "$word" list.txt
 done
 
-# Ctrl-C or a kill ends a batch at once, and its unfinished files go with it. Job control gives
-# the background run the signals a terminal would send, which a script's background jobs ignore.
+# Ctrl-C, a kill or a lost terminal ends a batch at once, and its unfinished files go with it. Job
+# control gives the background run the signals a terminal would send, which a script's background
+# jobs ignore.
 sox -n -r 48000 -c 1 -b 16 long.wav synth 200 sine 440 gain -6
 cp long.wav long2.wav
-for signal in INT:130 TERM:143; do
+for signal in INT:130 TERM:143 HUP:129; do
     rm -rf stopped && mkdir stopped
     set -m
     "$render" -j 2 long.wav long2.wav --status stopped/status.csv -d stopped 2>err &

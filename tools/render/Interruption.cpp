@@ -50,7 +50,7 @@ void stopOnSignals()
 {
     sigset_t watched;
     sigemptyset(&watched);
-    for (const auto signal : {SIGINT, SIGTERM})
+    for (const auto signal : {SIGINT, SIGTERM, SIGHUP})
         if (!startedIgnoring(signal))
             sigaddset(&watched, signal);
     if (sigisemptyset(&watched) != 0)

@@ -5,12 +5,12 @@
 #include <functional>
 #include <memory>
 
-// Ctrl-C (SIGINT) or a kill (SIGTERM) ends the run at once: every temporary file still being
-// written is removed, and the exit status is 128 plus the signal's number (130, 143), as a shell
-// reports a process the signal ended.
+// Ctrl-C (SIGINT), a kill (SIGTERM) or a closed terminal or lost ssh session (SIGHUP) ends the run
+// at once: every temporary file still being written is removed, and the exit status is 128 plus
+// the signal's number (130, 143, 129), as a shell reports a process the signal ended.
 namespace interruption
 {
-// Call first in main, before any other thread exists: every thread then leaves the two signals to
+// Call first in main, before any other thread exists: every thread then leaves the three signals to
 // one watching thread. A signal the run was started ignoring (a background job of a script) stays
 // ignored.
 void stopOnSignals();

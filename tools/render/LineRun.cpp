@@ -24,20 +24,26 @@ public:
     std::vector<juce::uint8> statuses;
 };
 
-// Frame k (from 1) is decided once input sample kH - 1 has arrived, from the N samples up to it.
+// Frame k (from 1) is decided once input sample kH - 1 has arrived, from the N = 2H samples up to
+// it, and plays out over the same stretch of the output; its window weighs most in the hop around
+// its centre, (k - 1)H. So frame k's row is that hop, [(k - 1)H - H/2, (k - 1)H + H/2), cut to the
+// output: the rows tile the output's time line, every sample in exactly one row, and each carries
+// the status of the frame the listener hears most there. Times are rounded to the microsecond, as
+// the status table prints them, so every face of the renderer gives the same numbers.
 std::vector<FrameStatus> framesWithin(const std::vector<juce::uint8>& statuses, int hop, juce::int64 length,
                                       double sampleRate)
 {
+    const auto seconds = [sampleRate](juce::int64 sample)
+    { return std::round(static_cast<double>(sample) / sampleRate * 1e6) / 1e6; };
     std::vector<FrameStatus> frames;
-    const auto frameSize = 2 * hop;
     for (size_t k = 1; k <= statuses.size(); ++k)
     {
-        const auto end = static_cast<juce::int64>(k) * hop;
-        const auto start = end - frameSize;
+        const auto centre = static_cast<juce::int64>(k - 1) * hop;
+        const auto start = std::max<juce::int64>(centre - hop / 2, 0);
         if (start >= length)
             break;
-        frames.push_back({static_cast<double>(std::max<juce::int64>(start, 0)) / sampleRate,
-                          static_cast<double>(std::min(end, length)) / sampleRate, statuses[k - 1]});
+        const auto end = std::min<juce::int64>(centre + hop - hop / 2, length);
+        frames.push_back({seconds(start), seconds(end), statuses[k - 1]});
     }
     return frames;
 }

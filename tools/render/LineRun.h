@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-// The line status of one frame, over the span of input it was made from.
+// The line status of one frame, over the stretch of output its row of the status table covers.
 struct FrameStatus
 {
     double startSeconds, endSeconds;

@@ -303,8 +303,8 @@ juce::String renderHelp()
            "--preset is applied before every --set, and --vary after. With --vary, each file's draws and\n"
            "its dropout and noise sequence come from --seed and the file's name alone, whatever the order\n"
            "of the files or the number of jobs. Exit status: 0 all files rendered, 1 some failed,\n"
-           "2 a mistake in the command line (nothing is written); Ctrl-C or SIGTERM stops the run,\n"
-           "removes its unfinished files and exits with 130 or 143.";
+           "2 a mistake in the command line (nothing is written); Ctrl-C, SIGTERM or SIGHUP stops the\n"
+           "run, removes its unfinished files and exits with 130, 143 or 129.";
 }
 
 std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& args, juce::String& error)
