@@ -189,6 +189,13 @@ while read -r name samples; do
         test "$(soxi -s "whole-$name.wav" 2>/dev/null)" = "$samples"
 done <inputs/whole/lengths.txt
 
+# Under -d an .aifc input keeps its name, written as AIFF, and the batch goes on.
+sox -n -r 44100 -c 1 -b 16 take.aifc synth 0.5 sine 500 gain -6
+"$render" take.aifc tone.wav -d aifc-out 2>err
+code=$?
+check "an .aifc input under -d renders with the batch (exit $code, $(head -1 err))" test "$code" -eq 0
+check "the .aifc output reads back whole" test "$(soxi -s aifc-out/take.aifc 2>/dev/null)/$(soxi -s aifc-out/tone.wav 2>/dev/null)" = "22050/48000"
+
 # With mix at 0 the output is the input itself: the latency is removed exactly.
 "$render" --set mix=0 tone.wav -o dry.wav 2>/dev/null
 check "dry render keeps the input's length" test "$(soxi -s dry.wav)" = "$(soxi -s tone.wav)"
