@@ -8,7 +8,7 @@ set -uo pipefail
 render="$(cd "$1" && pwd)/tools/linebird-render"
 here="$(cd "$(dirname "$0")" && pwd)"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/full" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 passed=0
 failed=0
@@ -195,6 +195,20 @@ sox -n -r 44100 -c 1 -b 16 take.aifc synth 0.5 sine 500 gain -6
 code=$?
 check "an .aifc input under -d renders with the batch (exit $code, $(head -1 err))" test "$code" -eq 0
 check "the .aifc output reads back whole" test "$(soxi -s aifc-out/take.aifc 2>/dev/null)/$(soxi -s aifc-out/tone.wav 2>/dev/null)" = "22050/48000"
+
+# A full disk fails the file, naming the reason, and leaves nothing of it behind. Needs a small file
+# system of its own: skipped where tmpfs cannot be mounted (not root).
+mkdir -p full
+if mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
+    "$render" sweep.wav -o full/sweep.wav 2>err
+    code=$?
+    check "full disk: the file fails (exit $code)" test "$code" -eq 1
+    check "full disk: named with the reason ($(head -1 err))" grep -qi "writing failed: .*/full/sweep.wav: no space left on device" err
+    check "full disk: nothing left behind ($(ls -A full))" test -z "$(ls -A full)"
+    umount full
+else
+    echo "render_check: full disk skipped (cannot mount a tmpfs here)"
+fi
 
 # With mix at 0 the output is the input itself: the latency is removed exactly.
 "$render" --set mix=0 tone.wav -o dry.wav 2>/dev/null
