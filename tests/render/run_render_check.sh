@@ -8,7 +8,7 @@ set -uo pipefail
 render="$(cd "$1" && pwd)/tools/linebird-render"
 here="$(cd "$(dirname "$0")" && pwd)"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'umount "$work/full" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 passed=0
 failed=0
@@ -148,11 +148,22 @@ truncated.wav /truncated.wav holds less audio than its header claims
 flac-claims-more.flac /flac-claims-more.flac holds 72000 samples; its header claims 4266304
 flac-damaged-frames.flac /flac-damaged-frames.flac: decoding failed after [0-9]+ samples: .*lost sync
 pipe.wav cannot read audio from .*/pipe.wav: not a regular file
+mp3-damaged-frames.mp3 /mp3-damaged-frames.mp3: decoding failed after [0-9]+ samples: frame [0-9]+ could not be decoded
+mp3-lost-frame.mp3 /mp3-lost-frame.mp3 holds less audio than its header claims
+ogg-cut-half.ogg /ogg-cut-half.ogg is cut off: its Ogg stream ends without its end-of-stream page
+ogg-cut-90.ogg /ogg-cut-90.ogg is cut off: its Ogg stream ends without its end-of-stream page
+ogg-last-granule-zero.ogg /ogg-last-granule-zero.ogg is damaged: its last Ogg page ends the audio at sample 0, before
+no-audio.wav /no-audio.wav holds no audio
+no-audio.ogg /no-audio.ogg holds no audio
+wav-20-bits-in-2-bytes.wav /wav-20-bits-in-2-bytes.wav has a header that contradicts itself: 20-bit mono frames take 3 bytes, not the 2
+wavex-24-bits-in-2-bytes.wav /wavex-24-bits-in-2-bytes.wav has a header that contradicts itself: 24-bit mono frames take 3 bytes
+wav-byte-rate.wav /wav-byte-rate.wav has a header that contradicts itself: 48000 frames a second of 2 bytes make 96000 bytes a second, not the 48000
+aiff-sample-size.aiff /aiff-sample-size.aiff has a header that contradicts itself: its frame count, sample size and channels
 EOF
 timeout 20 "$render" -j 2 inputs/damaged/* good.wav -d damaged-batch 2>err
 code=$?
 check "damaged files fail the batch (exit $code)" test "$code" -eq 1
-check "the batch renders the rest ($(tail -1 err))" grep -q "8 files, 6 failed" err
+check "the batch renders the rest ($(tail -1 err))" grep -q "19 files, 17 failed" err
 check "the good file is rendered" test "$(soxi -s damaged-batch/good.wav 2>/dev/null)" = 72000
 check "no temporary file left after damaged files" no_partial_files
 check "finite samples far beyond any real level give finite output" all_finite damaged-batch/huge-float.wav
@@ -167,6 +178,37 @@ check "MP3 out: reads back with the input's rate and length" \
     test "$(soxi -r mp3-back.wav 2>/dev/null)/$(soxi -s mp3-back.wav 2>/dev/null)" = "44100/44100"
 peak=$(sox mp3-back.wav -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
 check "MP3 out: holds the line's sound (peak $peak)" below 0.05 "$peak"
+
+# Odd but whole MP3 files render every sample a decoder reads from them: without a Xing frame
+# (variable or constant bit rate), or with one that claims a single frame.
+while read -r name samples; do
+    "$render" --set mix=0 "inputs/whole/$name" -o "whole-$name.wav" 2>err
+    code=$?
+    check "$name: renders (exit $code, $(head -1 err))" test "$code" -eq 0
+    check "$name: renders all $samples samples (got $(soxi -s "whole-$name.wav" 2>/dev/null))" \
+        test "$(soxi -s "whole-$name.wav" 2>/dev/null)" = "$samples"
+done <inputs/whole/lengths.txt
+
+# Under -d an .aifc input keeps its name, written as AIFF, and the batch goes on.
+sox -n -r 44100 -c 1 -b 16 take.aifc synth 0.5 sine 500 gain -6
+"$render" take.aifc tone.wav -d aifc-out 2>err
+code=$?
+check "an .aifc input under -d renders with the batch (exit $code, $(head -1 err))" test "$code" -eq 0
+check "the .aifc output reads back whole" test "$(soxi -s aifc-out/take.aifc 2>/dev/null)/$(soxi -s aifc-out/tone.wav 2>/dev/null)" = "22050/48000"
+
+# A full disk fails the file, naming the reason, and leaves nothing of it behind. Needs a small file
+# system of its own: skipped where tmpfs cannot be mounted (not root).
+mkdir -p full
+if mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
+    "$render" sweep.wav -o full/sweep.wav 2>err
+    code=$?
+    check "full disk: the file fails (exit $code)" test "$code" -eq 1
+    check "full disk: named with the reason ($(head -1 err))" grep -qi "writing failed: .*/full/sweep.wav: no space left on device" err
+    check "full disk: nothing left behind ($(ls -A full))" test -z "$(ls -A full)"
+    umount full
+else
+    echo "render_check: full disk skipped (cannot mount a tmpfs here)"
+fi
 
 # With mix at 0 the output is the input itself: the latency is removed exactly.
 "$render" --set mix=0 tone.wav -o dry.wav 2>/dev/null

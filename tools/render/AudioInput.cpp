@@ -1,6 +1,8 @@
 #include "AudioInput.h"
 
+#include "InputChecks.h"
 #include "InputFiles.h"
+#include "Mp3Input.h"
 
 #include <mutex>
 #include <sstream>
@@ -45,7 +47,42 @@ bool logShowsMissingAudio(SNDFILE* sndfile)
     return false;
 }
 
-juce::String checkOpened(SNDFILE* sndfile, const SF_INFO& info)
+// libsndfile reads an AIFF file whose COMM chunk gives another frame count than its sample size
+// and channels make of the SSND chunk (16-bit audio said to be 8-bit: noise, twice as long) by the
+// SSND chunk, and notes it only in its log.
+bool logShowsContradictedFrameCount(SNDFILE* sndfile)
+{
+    std::vector<char> log(16384, '\0');
+    sf_command(sndfile, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
+    return std::string(log.data()).find("Frame count read from 'COMM' chunk") != std::string::npos;
+}
+
+juce::String headerContradiction(SNDFILE* sndfile, const SF_INFO& info, int fd)
+{
+    switch (info.format & SF_FORMAT_TYPEMASK)
+    {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+        return inputchecks::wavHeaderContradiction(fd);
+    case SF_FORMAT_AIFF:
+        if (logShowsContradictedFrameCount(sndfile))
+            return "has a header that contradicts itself: its frame count, sample size and channels do not "
+                   "match the size of its audio";
+        return {};
+    case SF_FORMAT_OGG:
+        return inputchecks::oggEndProblem(fd);
+    default:
+        return {};
+    }
+}
+
+bool isMp3(const SF_INFO& info)
+{
+    return (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+}
+
+juce::String checkOpened(SNDFILE* sndfile, const SF_INFO& info, int fd)
 {
     if (!isReadFormat(info.format))
         return "is not in a format the tool reads (WAV, AIFF, FLAC, Ogg or MP3)";
@@ -56,7 +93,7 @@ juce::String checkOpened(SNDFILE* sndfile, const SF_INFO& info)
                " Hz; 8000 to 384000 Hz are supported";
     if (logShowsMissingAudio(sndfile))
         return "holds less audio than its header claims";
-    return {};
+    return headerContradiction(sndfile, info, fd);
 }
 } // namespace
 
@@ -84,26 +121,43 @@ std::unique_ptr<AudioInput> AudioInput::open(const juce::File& file, int blockSi
         ::close(fd);
         return nullptr;
     }
-    if (const auto problem = checkOpened(sndfile, info); problem.isNotEmpty())
+    if (const auto problem = checkOpened(sndfile, info, fd); problem.isNotEmpty())
     {
         sf_close(sndfile);
         ::close(fd);
         error = name + " " + problem;
         return nullptr;
     }
-    return std::unique_ptr<AudioInput>(new AudioInput(file, fd, sndfile, info, blockSize));
+    std::unique_ptr<Mp3Input> mp3;
+    if (isMp3(info))
+    {
+        // libsndfile has recognised the file and read its format; libmpg123 decodes it from here.
+        sf_close(sndfile);
+        sndfile = nullptr;
+        juce::String problem;
+        mp3 = Mp3Input::open(fd, info.channels, info.samplerate, problem);
+        if (mp3 == nullptr)
+        {
+            ::close(fd);
+            error = name + " " + problem;
+            return nullptr;
+        }
+    }
+    return std::unique_ptr<AudioInput>(new AudioInput(file, fd, sndfile, std::move(mp3), info, blockSize));
 }
 
-AudioInput::AudioInput(const juce::File& source, int descriptor, SNDFILE* opened, const SF_INFO& openedInfo,
-                       int blockSize)
-    : file(source), fd(descriptor), sndfile(opened), info(openedInfo),
+AudioInput::AudioInput(const juce::File& source, int descriptor, SNDFILE* opened,
+                       std::unique_ptr<Mp3Input> mp3, const SF_INFO& openedInfo, int blockSize)
+    : file(source), fd(descriptor), sndfile(opened), mp3Input(std::move(mp3)), info(openedInfo),
       interleaved(static_cast<size_t>(blockSize * openedInfo.channels))
 {
 }
 
 AudioInput::~AudioInput()
 {
-    sf_close(sndfile);
+    mp3Input.reset();
+    if (sndfile != nullptr)
+        sf_close(sndfile);
     ::close(fd);
 }
 
@@ -132,23 +186,39 @@ int AudioInput::bitsPerSample() const noexcept
 
 std::optional<juce::int64> AudioInput::claimedLength() const noexcept
 {
+    if (mp3Input != nullptr)
+        return mp3Input->length();
     if (info.frames == SF_COUNT_MAX) // a stream that does not say
         return std::nullopt;
     return info.frames;
 }
 
-std::optional<int> AudioInput::read(juce::AudioBuffer<float>& buffer, juce::String& error)
+std::optional<int> AudioInput::decode(int wanted, juce::String& error)
 {
-    const auto wanted = static_cast<sf_count_t>(interleaved.size()) / info.channels;
+    if (mp3Input != nullptr)
+        return mp3Input->read(interleaved.data(), wanted, error);
     const auto got = static_cast<int>(sf_readf_float(sndfile, interleaved.data(), wanted));
     // Each read starts with a clean error state, so a decoder's complaint is seen only right after
     // the read it spoiled.
     if (sf_error(sndfile) != SF_ERR_NO_ERROR)
     {
-        error = file.getFullPathName() + ": decoding failed after " + juce::String(framesRead) +
-                " samples: " + sf_strerror(sndfile);
+        error = sf_strerror(sndfile);
         return std::nullopt;
     }
+    return got;
+}
+
+std::optional<int> AudioInput::read(juce::AudioBuffer<float>& buffer, juce::String& error)
+{
+    const auto wanted = static_cast<int>(interleaved.size()) / info.channels;
+    const auto decoded = decode(wanted, error);
+    if (!decoded)
+    {
+        error = file.getFullPathName() + ": decoding failed after " + juce::String(framesRead) +
+                " samples: " + error;
+        return std::nullopt;
+    }
+    const auto got = *decoded;
     for (int channel = 0; channel < info.channels; ++channel)
     {
         auto* samples = buffer.getWritePointer(channel);
@@ -156,6 +226,11 @@ std::optional<int> AudioInput::read(juce::AudioBuffer<float>& buffer, juce::Stri
             samples[i] = interleaved[static_cast<size_t>(i * info.channels + channel)];
     }
     framesRead += got;
+    if (got < wanted && framesRead == 0)
+    {
+        error = file.getFullPathName() + " holds no audio";
+        return std::nullopt;
+    }
     const auto claimed = claimedLength();
     if (got < wanted && claimed && framesRead != *claimed)
     {

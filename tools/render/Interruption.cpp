@@ -1,6 +1,9 @@
 #include "Interruption.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <pthread.h>
 #include <set>
@@ -91,17 +94,25 @@ bool writeWhole(const juce::File& target, const std::function<void(juce::OutputS
 {
     const auto temporary = target.getSiblingFile("." + target.getFileName() + ".part");
     bool written = false;
+    juce::String reason;
     if (auto out = createTemporary(temporary))
     {
         write(*out);
         out->flush();
         written = out->getStatus().wasOk();
+        reason = out->getStatus().getErrorMessage();
     }
-    written = written && temporary.moveFileTo(target);
+    if (written &&
+        std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        written = false;
+        reason = std::strerror(errno);
+    }
     temporary.deleteFile();
     forget(temporary);
     if (!written)
-        error = "cannot write " + target.getFullPathName();
+        error = "cannot write " + target.getFullPathName() +
+                (reason.isNotEmpty() ? ": " + reason : juce::String());
     return written;
 }
 } // namespace interruption

@@ -12,9 +12,14 @@ void registerAll(juce::AudioFormatManager& formats)
 
 juce::AudioFormat* forFile(juce::AudioFormatManager& formats, const juce::File& file)
 {
-    if (file.getFileExtension().isEmpty())
+    const auto extension = file.getFileExtension();
+    if (extension.isEmpty())
         return nullptr;
-    return formats.findFormatForFileExtension(file.getFileExtension());
+    // An .aifc file (under -d, an .aifc input keeps its name) is written as plain AIFF, which JUCE
+    // writes and every AIFF-C reader reads: readers tell the two apart by the header, not the name.
+    if (extension.equalsIgnoreCase(".aifc"))
+        return formats.findFormatForFileExtension(".aiff");
+    return formats.findFormatForFileExtension(extension);
 }
 
 std::optional<int> bitDepth(juce::AudioFormat& format, int asked, int inputBits)

@@ -4,7 +4,8 @@
 
 #include <optional>
 
-// What the output files can be: WAV, AIFF, FLAC, Ogg Vorbis and MP3, chosen by the file's extension.
+// What the output files can be: WAV, AIFF, FLAC, Ogg Vorbis and MP3, chosen by the file's extension
+// (.aifc files are written as AIFF).
 namespace outputformats
 {
 void registerAll(juce::AudioFormatManager& formats);
