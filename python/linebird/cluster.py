@@ -575,7 +575,8 @@ class _Run:
         failures = self.failures[index]
         trusted = [reason for address, reason in failures if self._renders_files(address)]
         workers = list(dict.fromkeys(address for address, _ in failures))
-        return f"{(trusted or [failures[-1][1]])[-1]} (on {' and '.join(workers)})"
+        return f"{(trusted or [failures[-1][1]])[-1]} (on {'workers' if len(workers) > 1 else 'worker'} " \
+               f"{' and '.join(workers)})"
 
     def _renders_files(self, address):
         worker = self.workers.get(address)

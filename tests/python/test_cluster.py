@@ -381,6 +381,32 @@ def test_a_worker_that_fails_every_file_hands_them_to_the_good_one(render_tool, 
     assert len(said) <= 3, finished.stderr
 
 
+def test_a_silent_worker_has_its_files_given_to_the_others(render_tool, tmp_path):
+    inputs = make_long_clips(tmp_path / "clips", 6)
+    expected = tmp_path / "expected"
+    assert render_tool("--bits", "32", *inputs, "-d", expected).returncode == 0
+    out = tmp_path / "out"
+
+    with shell_cluster(tmp_path, [WORKER, WORKER]) as (address, _):
+        with distributed.Client(address, timeout=30) as client:
+            pids = list(client.run(os.getpid).values())
+        run = start_cluster_tool("--scheduler", address, "--bits", "32", *inputs, "-d", out, tmp_path=tmp_path)
+        try:
+            wait_for(lambda: out.is_dir() and list(out.glob(".*.part")), 60)
+            os.kill(pids[0], signal.SIGSTOP)  # a worker stopped mid-file, as a hung machine is
+            status = run.wait(timeout=60)
+            said = run.stderr.read()
+            rendered = files_in(out)
+        finally:
+            os.kill(pids[0], signal.SIGCONT)
+            stop(run)
+
+    assert status == 0, said
+    assert rendered == files_in(expected)
+    assert said.splitlines()[0].startswith("linebird-cluster: worker tcp://127.0.0.1:")
+    assert "has not answered for 10 s" in said.splitlines()[0]
+
+
 def test_a_lost_scheduler_is_said_once_and_a_resume_renders_the_rest(render_tool, tmp_path):
     inputs = make_clips(tmp_path / "clips", 30)
     arguments = ["--bits", "32", "--seed", "9", "--manifest", tmp_path / "manifest.jsonl", *inputs]
