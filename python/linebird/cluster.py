@@ -142,6 +142,7 @@ def _run(arguments, stop):
     started = time.monotonic()
     run = _Run(jobs, stop)
     try:
+        stop.check()  # a signal while a large batch was planned
         if jobs:
             _render_on_cluster(run, options, workers)
         lost = False
