@@ -1,32 +1,52 @@
 """linebird-render's batches on a Dask cluster, one task per file.
 
-    python3 -m linebird.cluster [options] INPUT... -d OUTDIR
+usage: python3 -m linebird.cluster [options] INPUT... (-o OUTPUT | -d OUTDIR)
 
 Takes linebird-render's inputs and options (-d, --set, --vary, --seed, --status, --manifest,
---from-manifest, --skip-existing, ...), planned by the same code, so a file renders to the same
-bytes here as there. Two options of its own:
+--from-manifest, --skip-existing, --list, --save-preset, ...), planned by the same code, so a file
+renders to the same bytes here as there. Options of its own:
 
     --scheduler tcp://HOST:PORT   use a running cluster; its workers must import linebird and see
                                   the inputs and outputs at the same paths as this machine
-    --workers N                   worker processes of the local cluster started without
-                                  --scheduler (default: one per core, one thread each, on 127.0.0.1)
+    --connect-timeout SECONDS     how long to try reaching the scheduler (default 10)
+    -j, --jobs, --workers N       files rendered at once: the worker processes of the local cluster
+                                  started without --scheduler (default: one per core, one thread
+                                  each, on 127.0.0.1); on a running cluster, at most N files at once
+                                  (default: as many as it has workers)
 
 Every output is written under a temporary name and renamed when whole, so a worker lost mid-file
-leaves nothing partial: the scheduler gives its files to another worker. The status table and the
-manifest list the files in input order. Exit status as linebird-render's: 0 every file rendered,
-1 some failed (each named on stderr, the others still rendered), 2 a mistake in the command line.
+leaves nothing partial: its files go to the other workers, as do the files of a worker that has
+not answered for 10 seconds. A file that fails on one worker is tried once on another before it
+is named as failed, with the worker and the reason; a worker that fails files the others render,
+and renders none, is given no more. The status table and the manifest list the rendered files in
+input order, also when the run is stopped (Ctrl-C, SIGTERM, SIGHUP) or loses its scheduler; run
+again with --skip-existing to render the rest. Exit status as linebird-render's: 0 every file
+rendered, 1 some failed or were not rendered (each named on stderr, the others still rendered),
+2 a mistake in the command line or a cluster that cannot be reached; 128 plus the signal's
+number when stopped by one.
 """
 
+import collections
 import contextlib
 import json
+import logging
 import os
+import re
+import shutil
+import signal
+import socket
 import sys
+import tempfile
+import threading
 import time
+import warnings
 
 from . import _linebird
 
 PROGRAM = "linebird-cluster"
+USAGE = "usage: python3 -m linebird.cluster [options] INPUT... (-o OUTPUT | -d OUTDIR); see --help"
 MISTAKE = 2
+FAILED = 1
 
 
 # Short files go to the workers a few at a time: a task costs the scheduler and the worker about as
@@ -35,6 +55,21 @@ MISTAKE = 2
 # go one per task and the work still spreads evenly.
 LARGEST_GROUP_FILES = 8
 LARGEST_GROUP_BYTES = 2 * 1024 * 1024
+
+# A busy worker still answers the scheduler every half second (a render runs without the GIL), so
+# one silent this long is stopped or cut off, not slow.
+SILENT_WORKER_SECONDS = 10.0
+# Each worker holds its task and the next, so it never waits for the client between two.
+TASKS_PER_WORKER = 2
+# Worker losses a file may cause before it is taken for the cause: a file that crashes its worker
+# must not take the cluster down one worker at a time.
+LOSSES_PER_FILE = 3
+# Files a worker must fail that other workers rendered, with none of its own rendered, before it
+# is given no more.
+FAILURES_BEFORE_GIVING_UP_ON_A_WORKER = 2
+WAITING_SAID_AFTER_SECONDS = 2.0
+# A finished task's results come from its worker; one that left meanwhile has them rendered again.
+RESULT_SECONDS = 10.0
 
 
 def render_group(jobs):
@@ -67,52 +102,125 @@ def _input_size(job):
         return 0  # the render reports a missing file by name
 
 
+class _Stopped(Exception):
+    """A signal asked the run to stop."""
+
+    def __init__(self, number):
+        super().__init__(number)
+        self.number = number
+
+
+class _SchedulerLost(Exception):
+    pass
+
+
 def main(argv=None):
     arguments = sys.argv[1:] if argv is None else list(argv)
     if any(argument in ("--help", "-h") for argument in arguments):
         print(__doc__.strip())
         return 0
+    with _stopping_on_signals() as stop:
+        try:
+            return _run(arguments, stop)
+        except _Stopped as stopped:
+            _say("interrupted; unfinished files removed")
+            return 128 + stopped.number
+
+
+def _run(arguments, stop):
     try:
-        cluster_options, render_arguments = _split_arguments(arguments)
+        options, render_arguments = _split_arguments(arguments)
+        if not _linebird.take_requests_before_files(render_arguments):
+            return 0
         plan = _linebird.plan(render_arguments)
     except ValueError as mistake:
-        return _fail(mistake)
+        return _fail(USAGE if str(mistake).startswith("usage:") else mistake)
     jobs = plan.jobs
+    if not jobs and "--skip-existing" not in render_arguments:
+        return _fail("no file to render: the manifest lists none")
+    workers = options["workers"] or plan.parallel_jobs or None
     started = time.monotonic()
+    run = _Run(jobs, stop)
     try:
-        with _client(**cluster_options) as client:
-            results = _render_all(client, jobs)
+        stop.check()  # a signal while a large batch was planned
+        if jobs:
+            _render_on_cluster(run, options, workers)
+        lost = False
     except OSError as unreachable:
         return _fail(f"cannot reach the cluster: {unreachable}")
-    _summarise(results, time.monotonic() - started)
+    except _SchedulerLost:
+        lost = True
+    except _Stopped:
+        run.remove_unfinished()
+        _write_records(plan, run.results_for_records())
+        raise
+    run.remove_unfinished()
+    if lost:
+        rendered = run.rendered()
+        _say(f"lost the scheduler {options['scheduler'] or 'of the local cluster'}: {rendered} "
+             f"{_files(rendered)} rendered, {len(jobs) - rendered} not; run again with --skip-existing to "
+             f"render the rest")
+    else:
+        _summarise(run, time.monotonic() - started)
+    recorded = _write_records(plan, run.results_for_records())
+    return 0 if recorded and not lost and run.all_rendered() else FAILED
+
+
+def _render_on_cluster(run, options, workers):
+    """The run's files rendered on the cluster the options name. OSError: it cannot be reached."""
+    with _quiet_dask(), _client(options, workers) as (client, name):
+        run.stop.check()
+        try:
+            run.render_all(client, name, most_at_once=workers if options["scheduler"] else None)
+        except OSError:
+            raise _SchedulerLost() from None
+
+
+def _write_records(plan, results):
     try:
         _linebird.write_records(plan, results)
+        return True
     except RuntimeError as failure:
         _say(failure)
-        return 1
-    return 0 if all(json.loads(result)["ok"] for result in results) else 1
+        return False
 
 
 def _split_arguments(arguments):
     """This tool's own options, and linebird-render's arguments as they came."""
-    options = {"scheduler": None, "workers": os.cpu_count() or 1}
+    options = {"scheduler": None, "workers": None, "connect_timeout": 10.0}
     rest = []
     position = 0
     while position < len(arguments):
         argument = arguments[position]
-        if argument in ("--scheduler", "--workers"):
+        if argument in ("--scheduler", "--workers", "--connect-timeout"):
             if position + 1 >= len(arguments):
                 raise ValueError(f"{argument} needs a value")
             value = arguments[position + 1]
             if argument == "--scheduler":
-                options["scheduler"] = value
-            else:
+                options["scheduler"] = _scheduler_address(value)
+            elif argument == "--workers":
                 options["workers"] = _worker_count(value)
+            else:
+                options["connect_timeout"] = _seconds(value)
             position += 2
         else:
             rest.append(argument)
             position += 1
+    if options["workers"] and any(argument == "--jobs" or argument.startswith("-j") for argument in rest):
+        raise ValueError("give -j or --workers, not both")
     return options, rest
+
+
+# HOST:PORT with an optional tcp://; a host name, an IPv4 address or an IPv6 one in brackets.
+_ADDRESS = re.compile(r"(?:tcp://)?(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9_.-]+):([0-9]{1,5})")
+
+
+def _scheduler_address(text):
+    match = _ADDRESS.fullmatch(text)
+    if match is None or not 1 <= int(match.group(2)) <= 65535:
+        raise ValueError(f"--scheduler must be tcp://HOST:PORT, the address the scheduler prints, "
+                         f"not '{text[:100]}'")
+    return "tcp://" + text.removeprefix("tcp://")
 
 
 def _worker_count(text):
@@ -121,70 +229,409 @@ def _worker_count(text):
     return int(text)
 
 
+def _seconds(text):
+    try:
+        seconds = float(text)
+    except ValueError:
+        seconds = 0.0
+    if not 0.1 <= seconds <= 3600:
+        raise ValueError("--connect-timeout must be 0.1 to 3600 seconds")
+    return seconds
+
+
 @contextlib.contextmanager
-def _client(scheduler, workers):
+def _quiet_dask():
+    """Dask's own logs and warnings kept from the user, who hears of every fault from this tool."""
+    previous = logging.root.manager.disable
+    logging.disable(logging.CRITICAL)
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            yield
+    finally:
+        logging.disable(previous)
+
+
+@contextlib.contextmanager
+def _client(options, workers):
+    """A client of the scheduler the options name, or of a local cluster; with the scheduler's
+    address as the user will read it."""
     import distributed
 
+    scheduler = options["scheduler"]
     if scheduler is not None:
-        with distributed.Client(scheduler, timeout=30) as client:
-            yield client
+        _check_reachable(scheduler, options["connect_timeout"])
+        try:
+            client = distributed.Client(scheduler, timeout=options["connect_timeout"])
+        except Exception as failure:  # whatever answered there is not a scheduler that took us
+            raise OSError(f"{scheduler} did not take the connection as a Dask scheduler would "
+                          f"({_reason(failure)})") from None
+        with _closing(client):
+            yield client, scheduler
         return
     # One single-threaded process per worker: a line renders on one core, and processes keep the
-    # workers' memory and crashes apart. Every server, the dashboards too, listens on this machine only.
-    with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
-                                  dashboard_address="127.0.0.1:0",
-                                  worker_dashboard_address="127.0.0.1:0") as cluster:
-        with distributed.Client(cluster) as client:
-            yield client
-
-
-def _render_all(client, jobs):
-    """Every job's result as JSON, in the jobs' order, each failure reported as it arrives."""
-    import distributed
-
-    # By its module's name, not __main__'s, so workers import it rather than unpickle a copy.
-    from linebird.cluster import render_group as task
-
-    groups = groups_of(jobs, len(client.scheduler_info()["workers"]))
-    futures = client.map(task, groups, pure=False)
-    placed = {future.key: (start, group) for future, start, group in zip(futures, _starts_of(groups), groups)}
-    results = [None] * len(jobs)
-    bar = _ProgressBar(len(jobs))
-    for future in distributed.as_completed(futures):
-        start, group = placed[future.key]
-        for offset, result in enumerate(_results_of(future, group)):
-            results[start + offset] = result
-            outcome = json.loads(result)
-            if not outcome["ok"]:
-                bar.clear()
-                _say(outcome["error"])
-            bar.advance()
-    bar.clear()
-    return results
-
-
-def _starts_of(groups):
-    start = 0
-    for group in groups:
-        yield start
-        start += len(group)
-
-
-def _results_of(future, group):
+    # workers' memory and crashes apart. Every server, the dashboards too, listens on this machine
+    # only, and the workers' scratch space goes with the run.
+    scratch = tempfile.mkdtemp(prefix="linebird-cluster-")
     try:
-        return future.result()
-    except Exception as failure:  # the task itself failed: its worker died too often, or lacks the module
-        return [json.dumps({"ok": False, "error": f"{json.loads(job)['input']}: {type(failure).__name__}: "
-                                                  f"{failure}"}) for job in group]
+        with _children_ignoring_ctrl_c():
+            cluster = distributed.LocalCluster(n_workers=workers or os.cpu_count() or 1, threads_per_worker=1,
+                                               processes=True, host="127.0.0.1", dashboard_address="127.0.0.1:0",
+                                               worker_dashboard_address="127.0.0.1:0", local_directory=scratch,
+                                               silence_logs=logging.CRITICAL + 1)
+        with cluster, _closing(distributed.Client(cluster)) as client:
+            try:
+                yield client, "the local cluster"
+            except _Stopped:
+                _kill_workers(cluster)
+                raise
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
-def _summarise(results, wall_seconds):
-    outcomes = [json.loads(result) for result in results]
+def _kill_workers(cluster):
+    """The local workers ended mid-file: closed in order, each would first finish the file it
+    renders, whose result would no longer reach the records."""
+    for nanny in cluster.workers.values():
+        with contextlib.suppress(ProcessLookupError, TypeError):
+            os.kill(nanny.pid, signal.SIGKILL)
+
+
+@contextlib.contextmanager
+def _children_ignoring_ctrl_c():
+    """Worker processes started meanwhile ignore Ctrl-C, which a terminal sends to every process of
+    the job: this tool stops them in order (an ignored signal is the one disposition a process
+    started by exec keeps). A Ctrl-C while they start is lost."""
+    if threading.current_thread() is not threading.main_thread():
+        yield
+        return
+    previous = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    try:
+        yield
+    finally:
+        signal.signal(signal.SIGINT, previous)
+
+
+@contextlib.contextmanager
+def _closing(client):
+    try:
+        yield client
+    finally:
+        with contextlib.suppress(Exception):  # a client that lost its scheduler closes as it can
+            client.close(timeout=5)
+
+
+def _check_reachable(address, timeout):
+    """A refused connection fails at once, not after the client's whole wait."""
+    host, port = address.removeprefix("tcp://").rsplit(":", 1)
+    try:
+        socket.create_connection((host.strip("[]"), int(port)), timeout=timeout).close()
+    except socket.timeout:
+        raise OSError(f"{address} did not answer within {timeout:g} s") from None
+    except OSError as failure:
+        raise OSError(f"{address}: {failure.strerror or failure}") from None
+
+
+class _Worker:
+    def __init__(self, address, last_seen):
+        self.address = address
+        self.rendered = 0
+        self.failed_others_rendered = 0
+        self.given_up = False
+        self.last_seen = last_seen
+        self.heard_at = time.monotonic()
+        self.silent = False
+        self.tasks = set()  # the keys of its tasks in flight
+
+    def usable(self):
+        return not self.given_up and not self.silent
+
+
+class _Work:
+    """Files to render together, and the workers they must not go to (those they failed on)."""
+
+    def __init__(self, indices, avoid=frozenset()):
+        self.indices = indices
+        self.avoid = avoid
+
+
+class _Run:
+    """Every file's render on the cluster, the client choosing which worker takes which files, so a
+    worker that fails, stalls or leaves has its files given to the others."""
+
+    def __init__(self, jobs, stop):
+        self.jobs = jobs
+        self.stop = stop
+        self.results = [None] * len(jobs)
+        self.failures = [[] for _ in jobs]  # (worker, reason), in turn
+        self.losses = [0] * len(jobs)
+        self.queue = collections.deque()
+        self.retries = collections.deque()
+        self.in_flight = {}  # key: (future, work, worker address)
+        self.workers = {}
+        self.bar = _ProgressBar(len(jobs))
+        self.waiting_said = None
+
+    # The loop
+
+    def render_all(self, client, scheduler_name, most_at_once):
+        from linebird.cluster import render_group  # by its module's name, so workers import it
+
+        self.client, self.scheduler_name, self.task = client, scheduler_name, render_group
+        self.most_at_once = most_at_once
+        starts = 0
+        for group in groups_of(self.jobs, max(1, len(client.scheduler_info().get("workers", {})))):
+            self.queue.append(_Work(list(range(starts, starts + len(group)))))
+            starts += len(group)
+        waiting_since = time.monotonic()
+        try:
+            while not self._done():
+                if self.stop.number is not None:
+                    self._collect([future for future, _, _ in self.in_flight.values() if future.done()])
+                    self.stop.check()
+                self._check_scheduler()
+                self._follow_workers()
+                if self._give_out_work():
+                    waiting_since = time.monotonic()
+                self._say_if_waiting(waiting_since)
+                self._collect(self._wait_for_some())
+        finally:
+            self.bar.clear()
+            self._cancel(list(self.in_flight))
+
+    def _done(self):
+        return all(result is not None for result in self.results)
+
+    def _check_scheduler(self):
+        if self.client.status != "running":
+            raise _SchedulerLost()
+
+    def _wait_for_some(self):
+        import distributed
+
+        futures = [future for future, _, _ in self.in_flight.values()]
+        if not futures:
+            time.sleep(0.1)
+            return []
+        with contextlib.suppress(Exception):  # a timeout, or cancelled futures: _collect sees to those
+            distributed.wait(futures, timeout=0.2, return_when="FIRST_COMPLETED")
+        return [future for future in futures if future.done()]
+
+    # Workers
+
+    def _follow_workers(self):
+        """Workers that joined, left or fell silent since the last look."""
+        known = self.client.scheduler_info().get("workers", {})
+        for address, info in known.items():
+            worker = self.workers.get(address)
+            if worker is None:
+                self.workers[address] = _Worker(address, info.get("last_seen"))
+            elif info.get("last_seen") != worker.last_seen:
+                worker.last_seen, worker.heard_at = info.get("last_seen"), time.monotonic()
+                worker.silent = False
+            elif not worker.silent and time.monotonic() - worker.heard_at > SILENT_WORKER_SECONDS:
+                worker.silent = True
+                self._take_back(worker, f"worker {address} has not answered for "
+                                        f"{SILENT_WORKER_SECONDS:g} s", lost=False)
+        for address in [address for address in self.workers if address not in known]:
+            self._take_back(self.workers.pop(address), None, lost=True)
+
+    def _take_back(self, worker, message, lost):
+        """A worker's files in flight, back in the queue for the others."""
+        keys = list(worker.tasks)
+        indices = [index for key in keys for index in self.in_flight[key][1].indices]
+        self._cancel(keys)
+        if message and indices:
+            self._report(f"{message}; its {len(indices)} {_files(len(indices))} go to the other workers")
+        for index in indices:
+            self.losses[index] += lost
+            if self.losses[index] >= LOSSES_PER_FILE:
+                self._finish_failed(index, f"{self._input(index)}: the workers rendering it were lost "
+                                           f"{LOSSES_PER_FILE} times")
+            else:
+                self.retries.append(_Work([index]))
+
+    def _cancel(self, keys):
+        futures = []
+        for key in keys:
+            future, _, address = self.in_flight.pop(key)
+            if address in self.workers:
+                self.workers[address].tasks.discard(key)
+            futures.append(future)
+        if futures and self.client.status == "running":
+            with contextlib.suppress(Exception):
+                self.client.cancel(futures)
+
+    # Giving out work
+
+    def _give_out_work(self):
+        """True when some work went out, or some is still out."""
+        for worker in sorted(self.workers.values(), key=lambda worker: len(worker.tasks)):
+            while worker.usable() and len(worker.tasks) < TASKS_PER_WORKER and self._room():
+                work = self._next_work_for(worker)
+                if work is None:
+                    break
+                self._submit(work, worker)
+        self._fail_work_no_worker_can_take()
+        return bool(self.in_flight)
+
+    def _room(self):
+        return self.most_at_once is None or len(self.in_flight) < self.most_at_once
+
+    def _next_work_for(self, worker):
+        for work in self.retries:
+            if worker.address not in work.avoid:
+                self.retries.remove(work)
+                return work
+        return self.queue.popleft() if self.queue else None
+
+    def _submit(self, work, worker):
+        future = self.client.submit(self.task, [self.jobs[index] for index in work.indices], pure=False,
+                                    workers=[worker.address], allow_other_workers=False, retries=0)
+        self.in_flight[future.key] = (future, work, worker.address)
+        worker.tasks.add(future.key)
+
+    def _fail_work_no_worker_can_take(self):
+        """A retry whose every possible worker has failed it is a failed file."""
+        live = {address for address, worker in self.workers.items() if not worker.given_up}
+        for work in [work for work in self.retries if live and live <= work.avoid]:
+            self.retries.remove(work)
+            for index in work.indices:
+                self._finish_failed(index, self._failure_line(index))
+
+    def _say_if_waiting(self, waiting_since):
+        if self.in_flight or time.monotonic() - waiting_since < WAITING_SAID_AFTER_SECONDS:
+            return
+        silent = [address for address, worker in self.workers.items() if worker.silent]
+        if not self.workers:
+            message = f"waiting for a worker to join {self.scheduler_name}"
+        elif silent:
+            message = f"waiting for a worker of {self.scheduler_name}: {', '.join(silent)} not answering"
+        else:
+            message = f"waiting for a worker of {self.scheduler_name} that can take the files"
+        if message != self.waiting_said:
+            self.waiting_said = message
+            self._report(message)
+
+    # Results
+
+    def _collect(self, finished):
+        for future in finished:
+            if future.key not in self.in_flight:
+                continue
+            _, work, address = self.in_flight.pop(future.key)
+            worker = self.workers.get(address)
+            if worker is not None:
+                worker.tasks.discard(future.key)
+            try:
+                if future.status == "error":
+                    reason = _reason(future.exception(timeout=RESULT_SECONDS))
+                    for index in work.indices:
+                        self._failed_on(index, address, f"{self._input(index)}: {reason}")
+                    continue
+                results = future.result(timeout=RESULT_SECONDS)
+            except Exception:  # cancelled, or the worker holding the results left before they came
+                self._check_scheduler()
+                self.retries.extend(_Work([index]) for index in work.indices)
+                continue
+            for index, result in zip(work.indices, results):
+                outcome = json.loads(result)
+                if outcome["ok"]:
+                    self._rendered(index, address, result)
+                else:
+                    self._failed_on(index, address, outcome["error"])
+
+    def _rendered(self, index, address, result):
+        if address in self.workers:
+            self.workers[address].rendered += 1
+        for failed_on, _ in self.failures[index]:
+            if failed_on in self.workers:
+                self._count_against(self.workers[failed_on])
+        self.results[index] = result
+        self.bar.advance()
+
+    def _count_against(self, worker):
+        worker.failed_others_rendered += 1
+        if (not worker.given_up and worker.rendered == 0
+                and worker.failed_others_rendered >= FAILURES_BEFORE_GIVING_UP_ON_A_WORKER):
+            worker.given_up = True
+            reason = next(reason for failures in self.failures for address, reason in failures
+                          if address == worker.address)
+            self._report(f"worker {worker.address} fails files the other workers render ({reason}); "
+                         f"it is given no more")
+
+    def _failed_on(self, index, address, reason):
+        self.failures[index].append((address, reason))
+        tried = {failed_on for failed_on, _ in self.failures[index]
+                 if not (failed_on in self.workers and self.workers[failed_on].given_up)}
+        others = {other for other, worker in self.workers.items() if not worker.given_up} - tried
+        if len(tried) >= 2 or not others:
+            self._finish_failed(index, self._failure_line(index))
+        else:
+            self.retries.append(_Work([index], frozenset(failed_on for failed_on, _ in self.failures[index])))
+
+    def _failure_line(self, index):
+        """The file's last reason from a worker that renders other files, if one failed it: what a
+        worker that cannot render anything says is no news about the file."""
+        failures = self.failures[index]
+        trusted = [reason for address, reason in failures if self._renders_files(address)]
+        workers = list(dict.fromkeys(address for address, _ in failures))
+        return f"{(trusted or [failures[-1][1]])[-1]} (on {'workers' if len(workers) > 1 else 'worker'} " \
+               f"{' and '.join(workers)})"
+
+    def _renders_files(self, address):
+        worker = self.workers.get(address)
+        return worker is not None and worker.rendered > 0 and not worker.given_up
+
+    def _finish_failed(self, index, line):
+        self.results[index] = json.dumps({"ok": False, "error": line})
+        self._report(line)
+        self.bar.advance()
+
+    def _report(self, line):
+        self.bar.clear()
+        _say(line)
+        self.bar.show()
+
+    def _input(self, index):
+        return json.loads(self.jobs[index])["input"]
+
+    # The end
+
+    def results_for_records(self):
+        return [result or json.dumps({"ok": False, "error": "not rendered"}) for result in self.results]
+
+    def all_rendered(self):
+        return all(json.loads(result)["ok"] for result in self.results_for_records())
+
+    def rendered(self):
+        return sum(result is not None and json.loads(result)["ok"] for result in self.results)
+
+    def remove_unfinished(self):
+        """The temporary files of the files not rendered: a worker stopped mid-file leaves one."""
+        for index, result in enumerate(self.results):
+            if result is None:
+                output = json.loads(self.jobs[index])["output"]
+                folder, name = os.path.split(output)
+                with contextlib.suppress(FileNotFoundError):
+                    os.remove(os.path.join(folder, f".{name}.part"))
+
+
+def _reason(exception):
+    text = str(exception).splitlines()[0] if str(exception) else ""
+    return f"{type(exception).__name__}: {text}" if text else type(exception).__name__
+
+
+def _files(count):
+    return "file" if count == 1 else "files"
+
+
+def _summarise(run, wall_seconds):
+    outcomes = [json.loads(result) for result in run.results_for_records()]
     failed = sum(not outcome["ok"] for outcome in outcomes)
     audio = sum(outcome.get("duration", 0.0) for outcome in outcomes if outcome["ok"])
-    files = "file" if len(outcomes) == 1 else "files"
-    _say(f"{len(outcomes)} {files}, {failed} failed, {audio:.1f} s of audio in {wall_seconds:.2f} s "
-         f"({audio / max(wall_seconds, 1e-9):.1f}x real time)")
+    _say(f"{len(outcomes)} {_files(len(outcomes))}, {failed} failed, {audio:.1f} s of audio in "
+         f"{wall_seconds:.2f} s ({audio / max(wall_seconds, 1e-9):.1f}x real time)")
 
 
 class _ProgressBar:
@@ -194,18 +641,18 @@ class _ProgressBar:
         self.total = total
         self.done = 0
         self.on_terminal = sys.stderr.isatty()
-        self._show()
+        self.show()
 
     def advance(self):
         self.done += 1
-        self._show()
+        self.show()
 
     def clear(self):
         if self.on_terminal:
             sys.stderr.write("\r" + " " * 60 + "\r")
             sys.stderr.flush()
 
-    def _show(self):
+    def show(self):
         if not self.on_terminal or self.total == 0:
             return
         filled = self.WIDTH * self.done // self.total
@@ -213,8 +660,45 @@ class _ProgressBar:
         sys.stderr.flush()
 
 
+class _StopRequest:
+    """The signal that asked the run to stop, if one did; checked by the run between its steps, so
+    the cluster is always closed in order."""
+
+    def __init__(self):
+        self.number = None
+
+    def check(self):
+        if self.number is not None:
+            raise _Stopped(self.number)
+
+
+@contextlib.contextmanager
+def _stopping_on_signals():
+    """Ctrl-C, SIGTERM and SIGHUP stop the run as they stop linebird-render's: the finished files
+    kept and recorded, the unfinished removed. Only the main thread can take signals; called from
+    another, the run keeps the handlers it has."""
+    stop = _StopRequest()
+    if threading.current_thread() is not threading.main_thread():
+        yield stop
+        return
+    numbers = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]
+    previous = {number: signal.getsignal(number) for number in numbers}
+
+    def asked_to_stop(number, _frame):
+        stop.number = stop.number or number
+
+    for number in numbers:
+        if previous[number] != signal.SIG_IGN:  # a run started ignoring one (nohup) keeps ignoring it
+            signal.signal(number, asked_to_stop)
+    try:
+        yield stop
+    finally:
+        for number, handler in previous.items():
+            signal.signal(number, handler)
+
+
 def _say(message):
-    print(f"{PROGRAM}: {message}", file=sys.stderr)
+    print(f"{PROGRAM}: {message}", file=sys.stderr, flush=True)
 
 
 def _fail(message):
@@ -223,4 +707,6 @@ def _fail(message):
 
 
 if __name__ == "__main__":
+    # Dask's futures are still collected as the interpreter exits, and log what nobody asked.
+    logging.disable(logging.CRITICAL)
     sys.exit(main())

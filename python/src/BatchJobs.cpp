@@ -2,6 +2,8 @@
 
 #include "Engine.h"
 #include "Jobs.h"
+#include "ParameterList.h"
+#include "Presets.h"
 #include "Variation.h"
 
 #include <pybind11/stl.h>
@@ -15,14 +17,38 @@ juce::String fromPython(const std::string& text)
     return juce::String::fromUTF8(text.c_str());
 }
 
-BatchPlan plan(const std::vector<std::string>& args)
+juce::StringArray argumentsOf(const std::vector<std::string>& args)
 {
-    const engine::InUse use;
     juce::StringArray arguments;
     for (const auto& arg : args)
         arguments.add(fromPython(arg));
+    return arguments;
+}
+
+// What linebird-render does before it renders: --list printed, --save-preset written. Whether the
+// command line names files to render too.
+bool takeRequestsBeforeFiles(const std::vector<std::string>& args)
+{
+    const engine::InUse use;
     juce::String error;
-    auto planned = planFromArguments(arguments, error);
+    const auto options = parseRenderOptions(argumentsOf(args), error);
+    if (!options)
+        throw py::value_error(error.toStdString());
+    if (options->listParameters)
+    {
+        py::print(parameterList().toStdString(), py::arg("end") = "");
+        return false;
+    }
+    if (options->savePreset != juce::File() && !presets::writeSettings(*options, error))
+        throw py::value_error(error.toStdString());
+    return !options->inputs.isEmpty() || options->fromManifest != juce::File();
+}
+
+BatchPlan plan(const std::vector<std::string>& args)
+{
+    const engine::InUse use;
+    juce::String error;
+    auto planned = planFromArguments(argumentsOf(args), error);
     if (!planned)
         throw py::value_error(error.toStdString());
     return std::move(*planned);
@@ -89,7 +115,10 @@ void writeRecords(const BatchPlan& batch, const std::vector<std::string>& result
 
 void bindBatchJobs(py::module_& m)
 {
-    py::class_<BatchPlan>(m, "BatchPlan").def_property_readonly("jobs", &jobsOf);
+    py::class_<BatchPlan>(m, "BatchPlan")
+        .def_property_readonly("jobs", &jobsOf)
+        .def_readonly("parallel_jobs", &BatchPlan::parallelJobs);
+    m.def("take_requests_before_files", &takeRequestsBeforeFiles, py::arg("args"));
     m.def("plan", &plan, py::arg("args"));
     m.def("render_job", &renderOne, py::arg("job"));
     m.def("draw", &draw, py::arg("key"), py::arg("seed"), py::arg("variations"));

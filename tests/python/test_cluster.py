@@ -1,10 +1,12 @@
 """python3 -m linebird.cluster as a user runs it: the same files and records as linebird-render, on a
 local cluster, on one whose worker dies mid-run, and on one started from the shell."""
 
+import contextlib
 import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import threading
@@ -140,32 +142,64 @@ def test_a_cluster_started_from_the_shell_renders_through_scheduler(render_tool,
     args = ["--bits", "32", "--set", "type=Megaphone", *map(str, clips)]
     assert render_tool(*args, "-d", expected).returncode == 0
 
-    # Workers import the package from where this test does, whatever folder they start in.
-    environment = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(linebird.__file__)))
-    started = []
-
-    def start(*command):
-        started.append(subprocess.Popen(command, cwd=tmp_path, env=environment, start_new_session=True,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-
-    try:
-        scheduler_file = tmp_path / "scheduler.json"
-        start("/usr/bin/dask-scheduler", "--host", "127.0.0.1", "--port", "0",
-              "--dashboard-address", "127.0.0.1:0", "--scheduler-file", str(scheduler_file))
-        address = wait_for_address(scheduler_file)
-        for _ in range(2):
-            start("/usr/bin/dask-worker", address, "--nthreads", "1", "--host", "127.0.0.1",
-                  "--dashboard-address", "127.0.0.1:0", "--local-directory", str(tmp_path / "workers"))
-        with distributed.Client(address, timeout=30) as client:
-            client.wait_for_workers(2, timeout=60)
-        finished = subprocess.run([sys.executable, "-m", "linebird.cluster", "--scheduler", address, *args,
-                                   "-d", str(tmp_path / "out")], capture_output=True, text=True, timeout=120)
-    finally:
-        for process in started:
-            stop(process)
+    with shell_cluster(tmp_path, [WORKER]) as (address, _):
+        finished = run_cluster_tool("--scheduler", address, *args, "-d", tmp_path / "out")
 
     assert finished.returncode == 0, finished.stderr
     assert files_in(tmp_path / "out") == files_in(expected)
+
+
+# Workers import the package from where this test does, whatever folder they start in.
+PACKAGE_PATH = os.path.dirname(os.path.dirname(linebird.__file__))
+WORKER = {"PYTHONPATH": PACKAGE_PATH}
+
+
+def run_cluster_tool(*arguments, timeout=120, **options):
+    return subprocess.run([sys.executable, "-m", "linebird.cluster", *map(str, arguments)], capture_output=True,
+                          text=True, timeout=timeout, env=dict(os.environ, PYTHONPATH=PACKAGE_PATH), **options)
+
+
+def start_cluster_tool(*arguments, tmp_path):
+    """The tool in its own session, as a shell starts a job, so a signal can go to it and its
+    children alone; its scratch space must stay in tmp_path/tmp."""
+    scratch = tmp_path / "tmp"
+    scratch.mkdir(exist_ok=True)
+    environment = dict(os.environ, PYTHONPATH=PACKAGE_PATH, TMPDIR=str(scratch))
+    return subprocess.Popen([sys.executable, "-m", "linebird.cluster", *map(str, arguments)], cwd=scratch,
+                            env=environment, start_new_session=True, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+
+
+@contextlib.contextmanager
+def shell_cluster(tmp_path, workers):
+    """A scheduler and a worker for each entry of `workers` (its environment, and the command
+    that starts it, if not dask-worker itself), as a user starts them from the shell; all
+    stopped at the end. Yields the scheduler's address and the processes, scheduler first."""
+    started = []
+
+    def start(command, environment):
+        started.append(subprocess.Popen(command, cwd=tmp_path, env=dict(os.environ, **environment),
+                                        start_new_session=True, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL))
+
+    try:
+        scheduler_file = tmp_path / "scheduler.json"
+        scheduler_file.unlink(missing_ok=True)
+        start(["/usr/bin/dask-scheduler", "--host", "127.0.0.1", "--port", "0", "--dashboard-address",
+               "127.0.0.1:0", "--scheduler-file", str(scheduler_file)], {})
+        address = wait_for_address(scheduler_file)
+        for worker in workers:
+            environment = {name: value for name, value in worker.items() if name != "wrapper"}
+            start([*worker.get("wrapper", []), "/usr/bin/dask-worker", address, "--nthreads", "1", "--host",
+                   "127.0.0.1", "--dashboard-address", "127.0.0.1:0", "--local-directory",
+                   str(tmp_path / "workers")], environment)
+        if workers:
+            with distributed.Client(address, timeout=30) as client:
+                client.wait_for_workers(len(workers), timeout=60)
+        yield address, started
+    finally:
+        for process in started:
+            stop(process)
 
 
 def wait_for_address(scheduler_file):
@@ -191,3 +225,220 @@ def stop(process):
             return
         except subprocess.TimeoutExpired:
             continue
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+@pytest.mark.parametrize("address, complaint", [
+    ("tcp://127.0.0.1", "--scheduler must be tcp://HOST:PORT"),
+    (":notaport", "--scheduler must be tcp://HOST:PORT"),
+    ("http://127.0.0.1:8786", "--scheduler must be tcp://HOST:PORT"),
+    ("", "--scheduler must be tcp://HOST:PORT"),
+    ("127.0.0.1:99999", "--scheduler must be tcp://HOST:PORT"),
+    ("tcp://127.0.0.1:{free}", "cannot reach the cluster: tcp://127.0.0.1:{free}: Connection refused"),
+])
+def test_a_scheduler_that_cannot_be_used_is_refused_in_one_line_at_once(clips, tmp_path, address, complaint):
+    port = free_port()
+    started = time.monotonic()
+    finished = run_cluster_tool("--scheduler", address.format(free=port), clips[0], "-d", tmp_path / "out",
+                                timeout=30)
+    assert time.monotonic() - started < 8
+    assert finished.returncode == 2
+    assert finished.stderr.startswith(f"linebird-cluster: {complaint.format(free=port)}")
+    assert finished.stderr.count("\n") == 1
+
+
+@pytest.mark.parametrize("arguments, status, said", [
+    (["--list"], 0, "dropouts"),
+    (["--save-preset", "{tmp}/saved.xml", "--set", "type=Walkie"], 0, ""),
+    (["--from-manifest", "{tmp}/empty.jsonl", "-d", "{tmp}/out"], 2, "no file to render"),
+    (["--set", "type=Walkie"], 2, "usage: python3 -m linebird.cluster"),
+    (["-j", "2", "--workers", "3", "{clip}", "-d", "{tmp}/out"], 2, "give -j or --workers, not both"),
+    ([*(f"{{tmp}}/gone{i}.wav" for i in range(7)), "{clip}", "-d", "{tmp}/out"], 2,
+     "7 inputs are missing (no such file): {tmp}/gone0.wav, {tmp}/gone1.wav, {tmp}/gone2.wav, "
+     "{tmp}/gone3.wav, {tmp}/gone4.wav, ..."),
+])
+def test_what_linebird_render_takes_is_taken_or_refused_before_any_cluster_starts(
+        clips, tmp_path, capsys, arguments, status, said):
+    (tmp_path / "empty.jsonl").write_text("")
+    fill = {"tmp": tmp_path, "clip": clips[0]}
+    assert cluster.main([argument.format(**fill) for argument in arguments]) == status
+    printed = capsys.readouterr()
+    if status == 0:
+        assert said in printed.out and printed.err == ""
+    else:
+        assert printed.err.startswith(f"linebird-cluster: {said.format(**fill)}") and printed.err.count("\n") == 1
+    assert not (tmp_path / "out").exists() or not list((tmp_path / "out").iterdir())
+    if "--save-preset" in arguments:
+        assert (tmp_path / "saved.xml").read_text().startswith("<?xml")
+
+
+def read_lines_until(stream, wanted, seconds):
+    """A thread reading a text stream's lines into a list, and the list, once a line holds `wanted`
+    or after `seconds`."""
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(iter(stream.readline, "")), daemon=True)
+    reader.start()
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and not any(wanted in line for line in lines):
+        time.sleep(0.05)
+    return reader, lines
+
+
+def test_a_scheduler_without_workers_is_waited_on_aloud_and_ctrl_c_ends_the_wait(clips, tmp_path):
+    with shell_cluster(tmp_path, []) as (address, _):
+        run = start_cluster_tool("--scheduler", address, *clips, "-d", tmp_path / "out", tmp_path=tmp_path)
+        try:
+            reader, said = read_lines_until(run.stderr, "waiting", 20)
+            assert said == [f"linebird-cluster: waiting for a worker to join {address}\n"]
+            os.killpg(run.pid, signal.SIGINT)
+            assert run.wait(timeout=20) == 128 + signal.SIGINT
+            reader.join(timeout=5)
+        finally:
+            stop(run)
+    assert said[1:] == ["linebird-cluster: interrupted; unfinished files removed\n"]
+    assert not list((tmp_path / "out").iterdir())
+
+
+@pytest.mark.parametrize("number", [signal.SIGTERM, signal.SIGINT])
+def test_a_signal_stops_a_local_cluster_run_leaving_whole_files_recorded(tmp_path, number):
+    """SIGTERM goes to the tool alone, as kill sends it; SIGINT to its process group, as Ctrl-C does."""
+    inputs = make_long_clips(tmp_path / "clips", 6)
+    out = tmp_path / "out"
+    run = start_cluster_tool("--workers", "2", "--bits", "32", "--manifest", tmp_path / "manifest.jsonl",
+                             *inputs, "-d", out, tmp_path=tmp_path)
+    try:
+        wait_for(lambda: out.is_dir() and list(out.glob(".*.part")), 60)
+        (os.killpg if number == signal.SIGINT else os.kill)(run.pid, number)
+        status = run.wait(timeout=30)
+        said = run.stderr.read()
+    finally:
+        stop(run)
+
+    assert status == 128 + number, said
+    assert said.splitlines()[-1:] == ["linebird-cluster: interrupted; unfinished files removed"], said
+    assert "Traceback" not in said and "distributed" not in said
+    assert not list(out.glob(".*.part"))
+    assert not list((tmp_path / "tmp").iterdir())  # no dask-worker-space, no scratch folder
+    # Every file the records name is whole on disk; a file whose worker finished it as the signal came
+    # may be there without a record, for a --skip-existing run.
+    recorded = [json.loads(line)["output"] for line in (tmp_path / "manifest.jsonl").read_text().splitlines()]
+    on_disk = [str(path) for path in sorted(out.iterdir())]
+    assert set(recorded) <= set(on_disk) and len(on_disk) - len(recorded) <= 2
+
+
+def make_long_clips(folder, count):
+    """Takes that each keep a worker busy for a good part of a second."""
+    folder.mkdir()
+    for i in range(count):
+        write_float_wav(folder / f"long{i}.wav", voice(40.0, 16000, seed=i), 16000)
+    return sorted(folder.iterdir())
+
+
+def wait_for(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            pytest.fail("waited in vain")
+        time.sleep(0.01)
+
+
+def cannot_see(folder):
+    """A worker that sees an empty folder where the inputs are (a mount missing on its machine)."""
+    if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
+        pytest.skip("unshare --mount needs more rights than this test has")
+    return {"PYTHONPATH": PACKAGE_PATH,
+            "wrapper": ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                        f"mount -t tmpfs none '{folder}' && exec \"$0\" \"$@\""]}
+
+
+@pytest.mark.parametrize("bad_worker", ["lacks the module", "cannot see the inputs"])
+def test_a_worker_that_fails_every_file_hands_them_to_the_good_one(render_tool, tmp_path, bad_worker):
+    inputs = make_clips(tmp_path / "clips", 16)
+    broken = tmp_path / "clips" / "take99.wav"
+    broken.write_bytes(inputs[0].read_bytes()[:3000])
+    expected = tmp_path / "expected"
+    arguments = ["--bits", "32", "--seed", "3", *inputs, broken]
+    assert render_tool(*arguments, "-d", expected).returncode == 1
+
+    bad = {"PYTHONPATH": str(tmp_path), "PYTHONNOUSERSITE": "1"} if bad_worker == "lacks the module" else \
+        cannot_see(tmp_path / "clips")
+    with shell_cluster(tmp_path, [bad, WORKER]) as (address, _):
+        finished = run_cluster_tool("--scheduler", address, *arguments, "-d", tmp_path / "out")
+
+    said = finished.stderr.splitlines()
+    assert finished.returncode == 1, finished.stderr
+    assert files_in(tmp_path / "out") == files_in(expected)
+    assert said[-1].startswith("linebird-cluster: 17 files, 1 failed")
+    # The damaged file named once, with the good worker's reason; the bad worker named once.
+    assert len([line for line in said if "take99.wav" in line]) == 1
+    assert not [line for line in said if "take99.wav" in line and "ModuleNotFound" in line]
+    assert len([line for line in said if "fails files the other workers render" in line]) <= 1
+    assert len(said) <= 3, finished.stderr
+
+
+def test_a_silent_worker_has_its_files_given_to_the_others(render_tool, tmp_path):
+    inputs = make_long_clips(tmp_path / "clips", 6)
+    expected = tmp_path / "expected"
+    assert render_tool("--bits", "32", *inputs, "-d", expected).returncode == 0
+    out = tmp_path / "out"
+
+    with shell_cluster(tmp_path, [WORKER, WORKER]) as (address, _):
+        with distributed.Client(address, timeout=30) as client:
+            pids = list(client.run(os.getpid).values())
+        run = start_cluster_tool("--scheduler", address, "--bits", "32", *inputs, "-d", out, tmp_path=tmp_path)
+        try:
+            wait_for(lambda: out.is_dir() and list(out.glob(".*.part")), 60)
+            os.kill(pids[0], signal.SIGSTOP)  # a worker stopped mid-file, as a hung machine is
+            status = run.wait(timeout=60)
+            said = run.stderr.read()
+            rendered = files_in(out)
+        finally:
+            os.kill(pids[0], signal.SIGCONT)
+            stop(run)
+
+    assert status == 0, said
+    assert rendered == files_in(expected)
+    assert said.splitlines()[0].startswith("linebird-cluster: worker tcp://127.0.0.1:")
+    assert "has not answered for 10 s" in said.splitlines()[0]
+
+
+def test_a_lost_scheduler_is_said_once_and_a_resume_renders_the_rest(render_tool, tmp_path):
+    inputs = make_clips(tmp_path / "clips", 30)
+    arguments = ["--bits", "32", "--seed", "9", "--manifest", tmp_path / "manifest.jsonl", *inputs]
+    expected = tmp_path / "expected"
+    assert render_tool(*arguments[:4], *inputs, "-d", expected).returncode == 0
+    out = tmp_path / "out"
+
+    with shell_cluster(tmp_path, [WORKER, WORKER]) as (address, processes):
+        run = start_cluster_tool("--scheduler", address, *arguments, "-d", out, tmp_path=tmp_path)
+        try:
+            wait_for(lambda: out.is_dir() and len([p for p in out.iterdir() if p.suffix == ".wav"]) >= 3, 60)
+            for process in reversed(processes):  # the machine gone: workers and scheduler at once
+                os.killpg(process.pid, signal.SIGKILL)
+            status = run.wait(timeout=30)
+            said = run.stderr.read()
+        finally:
+            stop(run)
+
+    assert status == 1
+    lines = said.splitlines()
+    assert len(lines) == 1 and lines[0].startswith(f"linebird-cluster: lost the scheduler {address}: "), said
+    rendered = int(lines[0].split(": ")[2].split()[0])
+    assert lines[0].endswith(f" rendered, {30 - rendered} not; run again with --skip-existing to render the rest")
+    first = [json.loads(line) for line in (tmp_path / "manifest.jsonl").read_text().splitlines()]
+    assert len(first) == rendered
+    on_disk = {path.name for path in out.iterdir()}
+    assert {os.path.basename(entry["output"]) for entry in first} <= on_disk
+    assert not list(out.glob(".*.part"))
+
+    resumed = run_cluster_tool("--workers", "2", "--skip-existing", *arguments, "-d", out)
+    assert resumed.returncode == 0, resumed.stderr
+    assert files_in(out) == files_in(expected)
+    second = [json.loads(line) for line in (tmp_path / "manifest.jsonl").read_text().splitlines()]
+    recorded = {os.path.basename(entry["output"]) for entry in first + second}
+    assert recorded >= {path.name for path in out.iterdir()} - on_disk

@@ -115,17 +115,35 @@ std::optional<std::vector<RenderJob>> jobsOfManifest(const RenderOptions& option
     return jobs;
 }
 
+// Every missing input at once, the first few named: a dataset's missing half is one mistake (a
+// wrong folder, an unmounted disk), not thousands.
+bool checkInputsExist(const std::vector<RenderJob>& jobs, juce::String& error)
+{
+    constexpr int namedAtMost = 5;
+    juce::StringArray missing;
+    int count = 0;
+    for (const auto& job : jobs)
+        if (!job.input.existsAsFile() && ++count <= namedAtMost)
+            missing.add(job.input.getFullPathName());
+    if (count == 1)
+        error = "cannot read " + missing[0] + ": no such file";
+    else if (count > 1)
+        error = juce::String(count) + " inputs are missing (no such file): " + missing.joinIntoString(", ") +
+                (count > namedAtMost ? ", ..." : "");
+    return count == 0;
+}
+
 bool checkJobs(const std::vector<RenderJob>& jobs, juce::String& error)
 {
+    if (!checkInputsExist(jobs, error))
+        return false;
     juce::AudioFormatManager formats;
     outputformats::registerAll(formats);
     std::set<juce::String> outputs;
     for (const auto& job : jobs)
     {
         const auto& output = job.output;
-        if (!job.input.existsAsFile())
-            error = "cannot read " + job.input.getFullPathName() + ": no such file";
-        else if (output == job.input)
+        if (output == job.input)
             error = "the output would overwrite its input " + job.input.getFullPathName();
         else if (!outputs.insert(output.getFullPathName()).second)
             error = "two inputs would both be written to " + output.getFullPathName();

@@ -18,20 +18,6 @@ int fail(const juce::String& message)
     std::cerr << "linebird-render: " << message << std::endl;
     return kMistake;
 }
-
-bool savePreset(const RenderOptions& options, juce::String& error)
-{
-    LinebirdProcessor processor;
-    if (options.presetState.getSize() > 0)
-        processor.setStateInformation(options.presetState.getData(),
-                                      static_cast<int>(options.presetState.getSize()));
-    for (const auto& setting : options.settings)
-    {
-        auto* param = processor.apvts.getParameter(setting.id);
-        param->setValueNotifyingHost(param->convertTo0to1(setting.value));
-    }
-    return presets::write(options.savePreset, processor, error);
-}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -56,7 +42,7 @@ int main(int argc, char* argv[])
         std::cout << parameterList();
         return 0;
     }
-    if (options->savePreset != juce::File() && !savePreset(*options, error))
+    if (options->savePreset != juce::File() && !presets::writeSettings(*options, error))
         return fail(error);
     if (options->inputs.isEmpty() && options->fromManifest == juce::File())
         return 0;

@@ -104,4 +104,18 @@ bool write(const juce::File& file, LinebirdProcessor& processor, juce::String& e
         error = "cannot write preset " + file.getFullPathName();
     return written;
 }
+
+bool writeSettings(const RenderOptions& options, juce::String& error)
+{
+    LinebirdProcessor processor;
+    if (options.presetState.getSize() > 0)
+        processor.setStateInformation(options.presetState.getData(),
+                                      static_cast<int>(options.presetState.getSize()));
+    for (const auto& setting : options.settings)
+    {
+        auto* param = processor.apvts.getParameter(setting.id);
+        param->setValueNotifyingHost(param->convertTo0to1(setting.value));
+    }
+    return write(options.savePreset, processor, error);
+}
 } // namespace presets

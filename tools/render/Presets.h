@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RenderOptions.h"
 #include "product/Processor.h"
 
 #include <optional>
@@ -15,4 +16,7 @@ std::optional<juce::MemoryBlock> read(const juce::File& file, const LinebirdProc
 
 // Writes the processor's state: XML when the file name ends in .xml, else the binary blob.
 bool write(const juce::File& file, LinebirdProcessor& processor, juce::String& error);
+
+// --save-preset: the command line's --preset and --set over the defaults, written to its file.
+bool writeSettings(const RenderOptions& options, juce::String& error);
 } // namespace presets
