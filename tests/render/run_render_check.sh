@@ -190,9 +190,11 @@ cp sweep.wav guarded/src/b.wav
 ln -s src guarded/link
 ln guarded/src/a.wav guarded/hard-a.wav
 "$render" guarded/src/b.wav -d guarded/out 2>/dev/null
-echo '{"input": "src/a.wav", "output": "out/a.wav", "line_seed": 1, "parameters": {}}' >guarded/cross.jsonl
-echo '{"input": "src/b.wav", "output": "link/a.wav", "line_seed": 2, "parameters": {}}' >>guarded/cross.jsonl
-echo '{"input": "src/a.wav", "output": "out/c.wav", "line_seed": 1, "parameters": {}}' >guarded/one.jsonl
+manifest_line() {
+    printf '{"input": "%s", "output": "%s", "line_seed": 1, "parameters": {}}\n' "$work/guarded/$1" "$work/guarded/$2"
+}
+{ manifest_line src/a.wav out/a.wav && manifest_line src/b.wav link/a.wav; } >guarded/cross.jsonl
+manifest_line src/a.wav out/c.wav >guarded/one.jsonl
 checksums() { (cd guarded && find . | sort && find . -type f -print0 | sort -z | xargs -0 md5sum); }
 while read -r what text; do
     IFS='|' read -r text args <<<"$text"
@@ -524,7 +526,7 @@ for signal in INT:130 HUP:129 KILL:137; do
     done
     started=$(milliseconds)
     kill -"$name" "$pid"
-    wait "$pid"
+    wait "$pid" 2>/dev/null # the shell's own word on a killed job
     code=$?
     elapsed=$(($(milliseconds) - started))
     check "SIG$name mid-batch: exit $((${signal#*:})) (got $code)" test "$code" -eq "${signal#*:}"
