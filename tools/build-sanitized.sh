@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test executables that link the plug-in's code again with clang's sanitizers and runs
 # them. build-asan/: AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, with the
-# state fuzzer. build-rtsan/: RealtimeSanitizer on the audio path. Any report fails the run.
+# state and manifest fuzzers. build-rtsan/: RealtimeSanitizer on the audio path. Any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,9 +22,11 @@ configure() # build directory, sanitizers
 configure build-asan address,undefined
 cmake --build build-asan --parallel "$jobs" --target linebird_sanitized_tests
 ctest --test-dir build-asan --output-on-failure -j2 -L 'sanitized|realtime'
-if [[ -f build-asan/test-artefacts/state-fuzzer.txt ]]; then
-    cat build-asan/test-artefacts/state-fuzzer.txt
-fi
+for figures in build-asan/test-artefacts/{state,manifest}-fuzzer.txt; do
+    if [[ -f $figures ]]; then
+        cat "$figures"
+    fi
+done
 
 configure build-rtsan realtime
 cmake --build build-rtsan --parallel "$jobs" --target linebird_realtime_tests

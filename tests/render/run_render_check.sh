@@ -94,6 +94,127 @@ expect_mistake "manifest that is not there" "no such file" --from-manifest none.
 expect_mistake "manifest with inputs of its own" "give no INPUT" --from-manifest none.jsonl tone.wav -d outdir
 expect_mistake "manifest with settings" "give no --set" --from-manifest none.jsonl --set noise=3 -d outdir
 
+# Manifests that break a lenient reader: each refused with exit 2, naming the line and the field.
+# The first line of each is good, the second is not.
+/usr/bin/python3 - <<'EOF'
+import json, os
+good = {"input": os.path.abspath("tone.wav"), "output": "out.wav", "line_seed": 7, "block": 512,
+        "tail": False, "bits": 0, "parameters": {"type": "Walkie", "quality": 40}}
+def line(**changes):
+    return json.dumps({k: v for k, v in dict(good, **changes).items() if v is not ...})
+broken = {
+    "nested-100000": "[" * 100000,
+    "nested-10000": "[" * 10000,
+    "block-0": line(block=0),
+    "block-null": line(block=None),
+    "block-negative": line(block=-1),
+    "block-2147483648": line(block=2147483648),
+    "block-1e20": line(block=1e20),
+    "block-65537": line(block=65537),
+    "block-4294967808": line(block=4294967808),
+    "block-400-digits": line().replace('"block": 512', '"block": ' + "9" * 400),
+    "block-twice": line().replace('"block": 512', '"block": 512, "block": 0'),
+    "seed-as-text": line(line_seed="7"),
+    "bits-24.5": line(bits=24.5),
+    "bits-wrapping": line(bits=2**32 + 16),
+    "tail-as-text": line(tail="yes"),
+    "type-as-number": line(parameters={"type": 3.5}),
+    "quality-as-flag": line(parameters={"quality": True}),
+    "unknown-parameter": line(parameters={"volume": 3}),
+    "text-after": line() + " x",
+    "input-object": line(input={"path": "tone.wav"}),
+    "unknown-field": line(speed=2),
+    "no-parameters": line(parameters=...),
+    "list-line": "[1, 2]",
+    "lone-surrogate": line(input="\ud83d.wav"),
+    "long-path": line(input="a" * 100_000_000),
+}
+for name, text in broken.items():
+    open(f"broken-{name}.jsonl", "w").write(line() + "\n" + text + "\n")
+bad_utf8 = line(input="X.wav").encode().replace(b"X", b"\xff")
+open("broken-utf8.jsonl", "wb").write((line() + "\n").encode() + bad_utf8 + b"\n")
+EOF
+while read -r name text; do
+    expect_mistake "manifest $name" "broken-$name.jsonl line 2: $text" --from-manifest "broken-$name.jsonl" -d outdir
+    check "manifest $name: the message is short ($(wc -c <err) bytes)" test "$(wc -c <err)" -lt 400
+done <<'EOF'
+nested-100000 nested more than 16 levels
+nested-10000 nested more than 16 levels
+block-0 "block" is the block size, 1 to 65536, not 0
+block-null "block" is the block size, 1 to 65536, not null
+block-negative "block" is the block size, 1 to 65536, not -1
+block-2147483648 "block" is the block size, 1 to 65536, not 2147483648
+block-1e20 "block" is the block size, 1 to 65536, not 1e+20
+block-65537 "block" is the block size, 1 to 65536, not 65537
+block-4294967808 "block" is the block size, 1 to 65536, not 4294967808
+block-400-digits not JSON
+block-twice the key "block" appears twice
+seed-as-text "line_seed" must be a whole number, not the text "7"
+bits-24.5 "bits" must be 0 (the input's own), 16, 24 or 32, not 24.5
+bits-wrapping "bits" must be 0 (the input's own), 16, 24 or 32, not 4294967312
+tail-as-text "tail" must be true or false, not the text "yes"
+type-as-number "parameters": type must be one of
+quality-as-flag "parameters": quality must be a number from 0 to 100, not true
+unknown-parameter "parameters" names an unknown parameter "volume"
+text-after not JSON
+input-object "input" must be a path (text), not an object
+unknown-field unknown field "speed"
+no-parameters "parameters" is missing
+list-line a manifest line is an object, not a list
+lone-surrogate not JSON
+long-path "input" is 100000000 bytes long
+utf8 not JSON
+EOF
+rm -f broken-long-path.jsonl
+
+# A file name outside the Basic Multilingual Plane goes into a manifest and comes back whole.
+cp tone.wav "call 📞.wav"
+"$render" "call 📞.wav" -d phone --manifest phone.jsonl 2>/dev/null
+check "a name outside the BMP is recorded as it is ($(head -c 120 phone.jsonl))" grep -qF 'call 📞.wav' phone.jsonl
+"$render" --from-manifest phone.jsonl -d phone-again 2>err
+check "and renders again from the manifest ($(cat err))" cmp -s "phone/call 📞.wav" "phone-again/call 📞.wav"
+
+# Relative paths in a manifest lead from the manifest's own folder, wherever the tool runs.
+mkdir -p lists/deeper
+cp tone.wav lists/clip.wav
+echo '{"input": "../clip.wav", "output": "clip-out.wav", "line_seed": 3, "parameters": {}}' >lists/deeper/m.jsonl
+"$render" --from-manifest lists/deeper/m.jsonl 2>err
+check "a manifest's relative paths start in its folder ($(cat err))" test -s lists/deeper/clip-out.wav -a ! -e clip-out.wav
+
+# Nothing is written that the command does not name as an output: an output that is an input of
+# the run however its path is spelled, and records in the place of an input, an output or each
+# other, are refused before any file is touched.
+mkdir -p guarded/src
+cp tone.wav guarded/src/a.wav
+cp sweep.wav guarded/src/b.wav
+ln -s src guarded/link
+ln guarded/src/a.wav guarded/hard-a.wav
+"$render" guarded/src/b.wav -d guarded/out 2>/dev/null
+manifest_line() {
+    printf '{"input": "%s", "output": "%s", "line_seed": 1, "parameters": {}}\n' "$work/guarded/$1" "$work/guarded/$2"
+}
+{ manifest_line src/a.wav out/a.wav && manifest_line src/b.wav link/a.wav; } >guarded/cross.jsonl
+manifest_line src/a.wav out/c.wav >guarded/one.jsonl
+checksums() { (cd guarded && find . | sort && find . -type f -print0 | sort -z | xargs -0 md5sum); }
+while read -r what text; do
+    IFS='|' read -r text args <<<"$text"
+    read -ra argv <<<"$args"
+    checksums >before.md5
+    expect_mistake "$what" "$text" "${argv[@]}"
+    check "$what: every file untouched" cmp -s before.md5 <(checksums)
+done <<'EOF'
+output-through-dot overwrite its input|guarded/src/a.wav -o guarded/./src/a.wav
+output-through-a-symbolic-link overwrite its input|guarded/src/a.wav -o guarded/link/a.wav
+output-as-a-hard-link overwrite its input|guarded/src/a.wav -o guarded/hard-a.wav
+one-line's-output-over-another's-input would overwrite the input|--from-manifest guarded/cross.jsonl
+status-over-the-audio-output is an audio output of the run|--status guarded/out/b.wav guarded/src/b.wav -d guarded/out
+manifest-over-an-input would overwrite the input|--manifest guarded/src/b.wav guarded/src/b.wav -d outdir
+manifest-over-an-input's-hard-link would overwrite the input|--manifest guarded/hard-a.wav guarded/src/a.wav -d outdir
+status-over-an-input-through-a-link would overwrite the input|--status guarded/link/a.wav guarded/src/a.wav -d outdir
+status-and-manifest-the-same-file the same file|--status guarded/records --manifest guarded/./records guarded/src/a.wav -d outdir
+manifest-over-the-manifest-it-renders would overwrite the input|--from-manifest guarded/one.jsonl --manifest guarded/one.jsonl -d outdir
+EOF
+
 # Presets made to hang, crash or stall a parser: refused as any malformed preset, at once.
 /usr/bin/python3 - <<'EOF'
 import struct
@@ -363,9 +484,68 @@ for signal in INT:130 TERM:143 HUP:129; do
     elapsed=$(($(milliseconds) - started))
     check "SIG${signal%:*} ends the batch with exit ${signal#*:} (got $code)" test "$code" -eq "${signal#*:}"
     check "SIG${signal%:*}: at once ($elapsed ms)" test "$elapsed" -lt 1000
-    check "SIG${signal%:*}: no unfinished file left ($(ls -A stopped))" test -z "$(ls -A stopped)"
+    check "SIG${signal%:*}: no unfinished file left ($(ls -A stopped))" test "$(ls -A stopped)" = status.csv
+    check "SIG${signal%:*}: the status table of no finished file is its header" \
+        test "$(cat stopped/status.csv)" = "file,start,end,status,label"
     check "SIG${signal%:*}: says so ($(tail -1 err))" grep -q "interrupted" err
 done
+
+# The records never describe less than the run leaves: after a stop by a signal, the manifest and
+# the status table list every output that exists, in the order of the inputs, and a resumed run
+# (--skip-existing) records what one uninterrupted run records. After SIGKILL nothing can be
+# written; the resumed run makes the missing records again from the inputs.
+mkdir -p sittings
+for i in 1 2 3 4; do sox -n -r 48000 -c 1 -b 16 "sittings/short$i.wav" synth 0.5 sine $((300 * i)) gain -8; done
+sox -n -r 48000 -c 1 -b 16 sittings/long1.wav synth 40 sine 440 gain -6
+cp sittings/long1.wav sittings/long2.wav
+sitting=(sittings/short1.wav sittings/short2.wav sittings/long1.wav sittings/short3.wav sittings/short4.wav
+    sittings/long2.wav)
+"$render" "${vary[@]}" -j 2 "${sitting[@]}" -d whole --manifest whole.jsonl --status whole.csv 2>/dev/null
+# The manifest and the status table name the outputs that exist in the folder, in input order.
+records_list_outputs() {
+    /usr/bin/python3 - "$@" <<'EOF2'
+import csv, json, os, sys
+folder, manifest, status, *inputs = sys.argv[1:]
+present = [os.path.basename(i) for i in inputs if os.path.exists(os.path.join(folder, os.path.basename(i)))]
+listed = [os.path.basename(json.loads(line)["output"]) for line in open(manifest)]
+rows = [row["file"] for row in csv.DictReader(open(status))]
+tabled = [name for i, name in enumerate(rows) if i == 0 or rows[i - 1] != name]
+assert listed == present == tabled, (listed, present, tabled)
+EOF2
+}
+for signal in INT:130 HUP:129 KILL:137; do
+    name=${signal%:*}
+    rm -rf parts parts.jsonl parts.csv
+    set -m
+    "$render" "${vary[@]}" -j 2 "${sitting[@]}" -d parts --manifest parts.jsonl --status parts.csv 2>err &
+    pid=$!
+    set +m
+    for _ in $(seq 400); do
+        test "$(find parts -name '.long*.part' 2>/dev/null | wc -l)" -eq 2 && break
+        sleep 0.05
+    done
+    started=$(milliseconds)
+    kill -"$name" "$pid"
+    wait "$pid" 2>/dev/null # the shell's own word on a killed job
+    code=$?
+    elapsed=$(($(milliseconds) - started))
+    check "SIG$name mid-batch: exit $((${signal#*:})) (got $code)" test "$code" -eq "${signal#*:}"
+    if test "$name" != KILL; then
+        check "SIG$name mid-batch: at once ($elapsed ms)" test "$elapsed" -lt 1000
+        check "SIG$name mid-batch: no unfinished file left" no_partial_files
+        check "SIG$name mid-batch: the records list every finished file ($(ls parts | tr '\n' ' '))" \
+            records_list_outputs parts parts.jsonl parts.csv "${sitting[@]}"
+    fi
+    "$render" "${vary[@]}" -j 2 "${sitting[@]}" -d parts --manifest parts.jsonl --status parts.csv \
+        --skip-existing 2>err
+    code=$?
+    check "after SIG$name, a resumed run completes the batch (exit $code: $(tail -1 err))" test "$code" -eq 0
+    check "after SIG$name, the resumed outputs are the uninterrupted run's" same_outputs whole parts
+    check "after SIG$name, the resumed status table is the uninterrupted run's" cmp -s whole.csv parts.csv
+    sed -i "s#/parts/#/whole/#" parts.jsonl
+    check "after SIG$name, the resumed manifest is the uninterrupted run's" cmp -s whole.jsonl parts.jsonl
+done
+check "a resume after SIGKILL made the missing records again ($(tail -1 err))" grep -q "made again from their inputs" err
 
 # A progress bar on a terminal.
 script -qec "$render sweep.wav tone.wav -d tty-out" /dev/null >tty.txt

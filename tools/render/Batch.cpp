@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include "Interruption.h"
 #include "OutputFormats.h"
 
 #include <iostream>
@@ -45,7 +46,7 @@ private:
 void renderInTurn(const BatchPlan& plan, std::vector<Slot>& slots, std::atomic<size_t>& next,
                   juce::AudioFormatManager& formats, juce::WaitableEvent& fileFinished)
 {
-    for (auto i = next++; i < slots.size(); i = next++)
+    for (auto i = next++; i < slots.size() && !interruption::stopRequested(); i = next++)
     {
         auto& slot = slots[i];
         slot.result = renderFile(plan.jobs[i], formats, slot.progress);
@@ -76,19 +77,45 @@ int reportFinished(std::vector<Slot>& slots, ProgressBar& bar)
     return done;
 }
 
-void printSummary(const std::vector<Slot>& slots, double wallSeconds)
+// Record-only jobs are no renders: they are counted apart.
+void printSummary(const BatchPlan& plan, const std::vector<Slot>& slots, double wallSeconds)
 {
-    int failed = 0;
+    size_t files = 0, failed = 0, recorded = 0;
     double audioSeconds = 0.0;
-    for (const auto& slot : slots)
+    for (size_t i = 0; i < slots.size(); ++i)
     {
-        failed += slot.result.succeeded ? 0 : 1;
-        audioSeconds += slot.result.audioSeconds;
+        const auto& result = slots[i].result;
+        if (plan.jobs[i].recordOnly)
+            recorded += result.succeeded ? 1 : 0;
+        else
+            ++files;
+        failed += result.succeeded ? 0 : 1;
+        audioSeconds += result.audioSeconds;
     }
-    std::cerr << "linebird-render: " << slots.size() << (slots.size() == 1 ? " file" : " files") << ", "
-              << failed << " failed, " << juce::String(audioSeconds, 1) << " s of audio in "
+    std::cerr << "linebird-render: " << files << (files == 1 ? " file" : " files") << ", " << failed
+              << " failed, " << juce::String(audioSeconds, 1) << " s of audio in "
               << juce::String(wallSeconds, 2) << " s ("
-              << juce::String(audioSeconds / std::max(wallSeconds, 1e-9), 1) << "x real time)" << std::endl;
+              << juce::String(audioSeconds / std::max(wallSeconds, 1e-9), 1) << "x real time)";
+    if (recorded > 0)
+        std::cerr << "; the records of " << recorded << " existing " << (recorded == 1 ? "file" : "files")
+                  << " made again from their inputs";
+    std::cerr << std::endl;
+}
+
+std::vector<RenderedFile> resultsOf(std::vector<Slot>& slots)
+{
+    std::vector<RenderedFile> results;
+    for (auto& slot : slots)
+        results.push_back(std::move(slot.result));
+    return results;
+}
+
+// A signal stopped the run: the records describe the files finished so far, and the kept ones.
+[[noreturn]] void stopWithRecords(const BatchPlan& plan, std::vector<Slot>& slots)
+{
+    juce::String error;
+    writeBatchRecords(plan, resultsOf(slots), error);
+    interruption::finishStopping();
 }
 } // namespace
 
@@ -98,11 +125,12 @@ int renderBatch(const BatchPlan& plan)
     outputformats::registerAll(formats);
 
     std::vector<Slot> slots(plan.jobs.size());
+    juce::WaitableEvent fileFinished;
+    const interruption::StopWithRecords keepingRecords([&fileFinished] { fileFinished.signal(); });
     const auto jobs =
         static_cast<size_t>(plan.parallelJobs > 0 ? plan.parallelJobs : juce::SystemStats::getNumCpus());
     const auto started = juce::Time::getMillisecondCounterHiRes();
     std::atomic<size_t> next{0};
-    juce::WaitableEvent fileFinished;
     std::vector<std::thread> workers;
     for (size_t w = 0; w < std::min(jobs, slots.size()); ++w)
         workers.emplace_back([&] { renderInTurn(plan, slots, next, formats, fileFinished); });
@@ -110,18 +138,21 @@ int renderBatch(const BatchPlan& plan)
     // The bar moves ten times a second, and a finished file is reported at once: a run of one
     // short file, as shell loops call the tool, ends as soon as its file is written.
     ProgressBar bar;
-    while (reportFinished(slots, bar) < static_cast<int>(slots.size()))
+    while (!interruption::stopRequested() && reportFinished(slots, bar) < static_cast<int>(slots.size()))
         fileFinished.wait(100.0);
     for (auto& worker : workers)
-        worker.join();
+        worker.join(); // at once when stopping: every render ends at its next block
     bar.clear();
-    printSummary(slots, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
+    if (interruption::stopRequested())
+        stopWithRecords(plan, slots);
+    printSummary(plan, slots, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
 
-    std::vector<RenderedFile> results;
-    for (auto& slot : slots)
-        results.push_back(std::move(slot.result));
+    const auto results = resultsOf(slots);
     juce::String error;
-    if (!writeBatchRecords(plan, results, error))
+    const auto recordsWritten = writeBatchRecords(plan, results, error);
+    if (interruption::stopRequested()) // the signal came while the records were written
+        interruption::finishStopping();
+    if (!recordsWritten)
     {
         std::cerr << "linebird-render: " << error << std::endl;
         return 1;

@@ -165,6 +165,22 @@ private:
     AudioInput& input;
 };
 
+bool stopped(juce::String& error)
+{
+    error = "interrupted";
+    return false;
+}
+
+// Where the audio of a record-only render goes: its output exists already.
+class DiscardingSink final : public BlockSink
+{
+public:
+    bool write(const juce::AudioBuffer<float>&, int, int, juce::String& error) override
+    {
+        return !interruption::stopRequested() || stopped(error);
+    }
+};
+
 class FileSink final : public BlockSink
 {
 public:
@@ -175,6 +191,8 @@ public:
 
     bool write(const juce::AudioBuffer<float>& buffer, int start, int count, juce::String& error) override
     {
+        if (interruption::stopRequested())
+            return stopped(error);
         if (writer.isFloatingPoint() ? writer.writeFromAudioSampleBuffer(buffer, start, count)
                                      : writeAsIntegers(buffer, start, count))
             return true;
@@ -220,6 +238,26 @@ private:
     std::vector<std::vector<int>> converted;
     std::vector<const int*> pointers; // one a channel and a null after them, as the writer reads them
 };
+
+void takeRun(RenderedFile& result, LineRun& run, const AudioInput& input)
+{
+    result.succeeded = true;
+    result.sampleRate = input.sampleRate();
+    result.audioSeconds = static_cast<double>(run.inputLength) / input.sampleRate();
+    result.frames = std::move(run.frames);
+    result.parameters = run.parameters;
+}
+
+RenderedFile recordAgain(const RenderJob& job, AudioInput& input, std::atomic<float>& progress)
+{
+    RenderedFile result;
+    FileSource source(input);
+    DiscardingSink sink;
+    if (auto run = runThroughLine(job.line, source, sink, input.channels(), input.sampleRate(), progress,
+                                  result.error))
+        takeRun(result, *run, input);
+    return result;
+}
 } // namespace
 
 RenderedFile renderFile(const RenderJob& job, juce::AudioFormatManager& formats, std::atomic<float>& progress)
@@ -228,6 +266,8 @@ RenderedFile renderFile(const RenderJob& job, juce::AudioFormatManager& formats,
     auto input = AudioInput::open(job.input, job.line.blockSize, result.error);
     if (input == nullptr)
         return result;
+    if (job.recordOnly)
+        return recordAgain(job, *input, progress);
 
     auto output = openOutput(job, *input, formats, result.error);
     if (output.writer == nullptr)
@@ -250,12 +290,7 @@ RenderedFile renderFile(const RenderJob& job, juce::AudioFormatManager& formats,
         run.reset();
     }
     removeTemporary(output.temporary);
-    if (!run)
-        return result;
-    result.succeeded = true;
-    result.sampleRate = input->sampleRate();
-    result.audioSeconds = static_cast<double>(run->inputLength) / input->sampleRate();
-    result.frames = std::move(run->frames);
-    result.parameters = run->parameters;
+    if (run)
+        takeRun(result, *run, *input);
     return result;
 }

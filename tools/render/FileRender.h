@@ -12,6 +12,9 @@ struct RenderJob
     juce::File input, output;
     LineSetup line;
     int bits = 0; // 0: the input's own
+    // The output exists and is left as it is; only what its records hold is made again, from the
+    // input, for a run that resumes without the records of the run that wrote it.
+    bool recordOnly = false;
 };
 
 struct RenderedFile
@@ -25,6 +28,7 @@ struct RenderedFile
 };
 
 // Streams one file through its own processor as a host would, in host-sized blocks, and writes
-// the output under a temporary name that becomes the final one only when it is complete.
+// the output under a temporary name that becomes the final one only when it is complete. A stop
+// asked for by a signal ends the render at the next block, with nothing written.
 RenderedFile renderFile(const RenderJob& job, juce::AudioFormatManager& formats,
                         std::atomic<float>& progress);

@@ -1,9 +1,12 @@
 #include "Interruption.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <pthread.h>
 #include <set>
@@ -26,6 +29,23 @@ Temporaries& temporaries()
     static auto* const live = new Temporaries; // outlives static destruction, which a signal may interrupt
     return *live;
 }
+
+// What the watcher does on a signal: ask the run to stop, and wake whoever keeps its records.
+struct Stop
+{
+    std::mutex lock;
+    std::function<void()> wake;
+    std::atomic<int> signal{0};
+};
+
+Stop& stop()
+{
+    static auto* const state = new Stop; // outlives static destruction, as the temporaries do
+    return *state;
+}
+
+// Long enough to stop the renders and write the records, short enough to feel at once.
+constexpr auto kTimeForRecords = std::chrono::seconds(1);
 
 bool startedIgnoring(int signal)
 {
@@ -65,9 +85,44 @@ void stopOnSignals()
             int signal = 0;
             while (sigwait(&watched, &signal) != 0)
                 continue;
+            auto& state = stop();
+            bool recordsKept = false;
+            {
+                const std::lock_guard<std::mutex> waking(state.lock);
+                state.signal.store(signal);
+                if (state.wake)
+                {
+                    state.wake();
+                    recordsKept = true;
+                }
+            }
+            if (recordsKept)
+                std::this_thread::sleep_for(kTimeForRecords);
             stopTheRun(signal);
         })
         .detach();
+}
+
+bool stopRequested() noexcept
+{
+    return stop().signal.load() != 0;
+}
+
+StopWithRecords::StopWithRecords(std::function<void()> wake)
+{
+    const std::lock_guard<std::mutex> registered(stop().lock);
+    stop().wake = std::move(wake);
+}
+
+StopWithRecords::~StopWithRecords()
+{
+    const std::lock_guard<std::mutex> registered(stop().lock);
+    stop().wake = nullptr;
+}
+
+void finishStopping()
+{
+    stopTheRun(stop().signal.load());
 }
 
 std::unique_ptr<juce::FileOutputStream> createTemporary(const juce::File& file)

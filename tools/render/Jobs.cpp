@@ -1,14 +1,18 @@
 #include "Jobs.h"
 
-#include "Interruption.h"
+#include "FileIdentity.h"
+#include "JsonLine.h"
+#include "Manifest.h"
 #include "OutputFormats.h"
-#include "StatusTable.h"
+#include "Records.h"
 #include "Variation.h"
 
-#include <set>
+#include <map>
 
 namespace
 {
+using jsonline::Json;
+
 // A file's key is its name: outputs are named after it, so no two files of a batch share one.
 juce::String keyOf(const juce::File& input)
 {
@@ -30,89 +34,99 @@ RenderJob jobFor(const juce::File& input, const RenderOptions& options)
     return job;
 }
 
-juce::var settingsAsJson(const std::vector<ParameterSetting>& settings)
+// Files of the run by what they are, so that a path finds its file however it is spelled.
+class FilesOfRun
 {
-    juce::Array<juce::var> list;
-    for (const auto& setting : settings)
-        list.add(juce::Array<juce::var>{setting.id, setting.value});
-    return list;
-}
+public:
+    void add(const juce::File& file) { byIdentity.emplace(fileIdentity(file), file); }
 
-juce::var framesAsJson(const std::vector<FrameStatus>& frames)
-{
-    juce::Array<juce::var> list;
-    for (const auto& frame : frames)
-        list.add(juce::Array<juce::var>{frame.startSeconds, frame.endSeconds, frame.status});
-    return list;
-}
-
-juce::var framesPerStatus(const std::vector<FrameStatus>& frames)
-{
-    std::array<int, 3> counts{};
-    for (const auto& frame : frames)
-        ++counts[static_cast<size_t>(juce::jlimit(0, 2, frame.status))];
-    auto* perStatus = new juce::DynamicObject;
-    for (int status = 0; status < 3; ++status)
-        perStatus->setProperty(statusLabel(status), counts[static_cast<size_t>(status)]);
-    return perStatus;
-}
-
-std::optional<RenderJob> recordedJob(const juce::var& entry, const RenderOptions& options,
-                                     const LinebirdProcessor& reference, juce::String& error)
-{
-    auto* parameters = entry["parameters"].getDynamicObject();
-    if (!entry.hasProperty("input") || !entry.hasProperty("output") || parameters == nullptr)
+    const juce::File* find(const std::string& identity) const
     {
-        error = "it is not a manifest line: no input, output or parameters";
-        return std::nullopt;
+        const auto found = byIdentity.find(identity);
+        return found != byIdentity.end() ? &found->second : nullptr;
     }
-    const auto input = juce::File(entry["input"].toString());
-    const auto recordedOutput = juce::File(entry["output"].toString());
-    RenderJob job{input,
-                  options.outputDirectory != juce::File()
-                      ? options.outputDirectory.getChildFile(recordedOutput.getFileName())
-                      : recordedOutput,
-                  LineSetup{{},
-                            {},
-                            static_cast<juce::int64>(entry["line_seed"]),
-                            static_cast<int>(entry.getProperty("block", 512)),
-                            static_cast<bool>(entry.getProperty("tail", false))},
-                  static_cast<int>(entry.getProperty("bits", 0))};
-    for (const auto& [id, value] : parameters->getProperties())
-    {
-        const auto setting = settingFrom(id.toString() + "=" + value.toString(), reference, error);
-        if (!setting)
-            return std::nullopt;
-        job.line.settings.push_back(*setting);
-    }
-    return job;
+
+private:
+    std::map<std::string, juce::File> byIdentity;
+};
+
+// A path as a message shows it: whole, unless it is too long to read in one line.
+juce::String shown(const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    return path.length() <= 200 ? path : path.substring(0, 200) + "...";
 }
 
 std::optional<std::vector<RenderJob>> jobsOfManifest(const RenderOptions& options, juce::String& error)
 {
-    if (!options.fromManifest.existsAsFile())
-    {
-        error = "cannot read " + options.fromManifest.getFullPathName() + ": no such file";
+    const auto text = manifest::load(options.fromManifest, error);
+    if (!text)
         return std::nullopt;
-    }
-    const auto text = options.fromManifest.loadFileAsString();
     const LinebirdProcessor reference;
-    std::vector<RenderJob> jobs;
-    int lineNumber = 0;
-    for (const auto& line : juce::StringArray::fromLines(text))
+    const manifest::Reading reading{options.fromManifest.getFileName(),
+                                    options.fromManifest.getParentDirectory(), options.outputDirectory};
+    return manifest::jobsOf(*text, reading, reference, error);
+}
+
+bool checkOutputFormat(const RenderJob& job, juce::AudioFormatManager& formats, juce::String& error)
+{
+    const auto& output = job.output;
+    auto* format = outputformats::forFile(formats, output);
+    if (format == nullptr)
+        error = "cannot write '" + output.getFileExtension() + "' files: " + shown(output) +
+                " (use .wav, .aiff, .flac, .ogg or .mp3)";
+    else if (job.bits != 0 && !outputformats::bitDepth(*format, job.bits, job.bits))
+        error = format->getFormatName() + " cannot hold " + juce::String(job.bits) +
+                "-bit audio: " + shown(output);
+    return error.isEmpty();
+}
+
+bool checkOutputs(const std::vector<RenderJob>& jobs, const FilesOfRun& inputs, FilesOfRun& outputs,
+                  juce::String& error)
+{
+    juce::AudioFormatManager formats;
+    outputformats::registerAll(formats);
+    for (const auto& job : jobs)
     {
-        ++lineNumber;
-        if (line.trim().isEmpty())
-            continue;
-        const auto job = recordedJob(juce::JSON::parse(line), options, reference, error);
-        if (!job)
-        {
-            error = options.fromManifest.getFileName() + " line " + juce::String(lineNumber) + ": " + error;
-            return std::nullopt;
-        }
-        jobs.push_back(*job);
+        const auto identity = fileIdentity(job.output);
+        if (const auto* input = inputs.find(identity); input != nullptr && *input == job.input)
+            error = "the output would overwrite its input " + shown(job.input);
+        else if (input != nullptr)
+            error = "the output " + shown(job.output) + " would overwrite the input " + shown(*input);
+        else if (outputs.find(identity) != nullptr)
+            error = "two inputs would both be written to " + shown(job.output);
+        else if (checkOutputFormat(job, formats, error))
+            outputs.add(job.output);
+        if (error.isNotEmpty())
+            return false;
     }
-    return jobs;
+    return true;
+}
+
+// The status table and the manifest are records of the run, never in the place of its audio.
+bool checkRecords(const BatchPlan& plan, const FilesOfRun& inputs, const FilesOfRun& outputs,
+                  juce::String& error)
+{
+    for (const auto& [option, file] :
+         {std::pair{"--status", plan.statusFile}, {"--manifest", plan.manifestFile}})
+    {
+        if (file == juce::File())
+            continue;
+        const auto identity = fileIdentity(file);
+        if (const auto* input = inputs.find(identity))
+            error = juce::String(option) + " " + shown(file) + " would overwrite the input " + shown(*input);
+        else if (outputs.find(identity) != nullptr)
+            error = juce::String(option) + " " + shown(file) + " is an audio output of the run";
+        if (error.isNotEmpty())
+            return false;
+    }
+    if (plan.statusFile != juce::File() && plan.manifestFile != juce::File() &&
+        fileIdentity(plan.statusFile) == fileIdentity(plan.manifestFile))
+    {
+        error = "--status and --manifest name the same file " + shown(plan.statusFile);
+        return false;
+    }
+    return true;
 }
 
 // Every missing input at once, the first few named: a dataset's missing half is one mistake (a
@@ -124,7 +138,7 @@ bool checkInputsExist(const std::vector<RenderJob>& jobs, juce::String& error)
     int count = 0;
     for (const auto& job : jobs)
         if (!job.input.existsAsFile() && ++count <= namedAtMost)
-            missing.add(job.input.getFullPathName());
+            missing.add(shown(job.input));
     if (count == 1)
         error = "cannot read " + missing[0] + ": no such file";
     else if (count > 1)
@@ -133,37 +147,88 @@ bool checkInputsExist(const std::vector<RenderJob>& jobs, juce::String& error)
     return count == 0;
 }
 
-bool checkJobs(const std::vector<RenderJob>& jobs, juce::String& error)
+bool checkJobs(const BatchPlan& plan, const RenderOptions& options, juce::String& error)
 {
-    if (!checkInputsExist(jobs, error))
+    if (!checkInputsExist(plan.jobs, error))
         return false;
-    juce::AudioFormatManager formats;
-    outputformats::registerAll(formats);
-    std::set<juce::String> outputs;
-    for (const auto& job : jobs)
-    {
-        const auto& output = job.output;
-        if (output == job.input)
-            error = "the output would overwrite its input " + job.input.getFullPathName();
-        else if (!outputs.insert(output.getFullPathName()).second)
-            error = "two inputs would both be written to " + output.getFullPathName();
-        else if (auto* format = outputformats::forFile(formats, output); format == nullptr)
-            error = "cannot write '" + output.getFileExtension() + "' files: " + output.getFullPathName() +
-                    " (use .wav, .aiff, .flac, .ogg or .mp3)";
-        else if (job.bits != 0 && !outputformats::bitDepth(*format, job.bits, job.bits))
-            error = format->getFormatName() + " cannot hold " + juce::String(job.bits) +
-                    "-bit audio: " + output.getFullPathName();
-        if (error.isNotEmpty())
-            return false;
-    }
-    return true;
+    FilesOfRun inputs, outputs;
+    if (options.fromManifest != juce::File())
+        inputs.add(options.fromManifest);
+    for (const auto& job : plan.jobs)
+        inputs.add(job.input);
+    return checkOutputs(plan.jobs, inputs, outputs, error) && checkRecords(plan, inputs, outputs, error);
 }
 
+// An output that exists stays as it is. Its records come from the run before where that run's
+// records hold them; otherwise its input goes through the line again for them, writing nothing.
+void keepExistingOutputs(BatchPlan& plan)
+{
+    const PreviousRecords previous(plan, [](const juce::String&) { return false; });
+    const auto recordsWanted = plan.statusFile != juce::File() || plan.manifestFile != juce::File();
+    std::vector<RenderJob> toRender;
+    for (auto& job : plan.jobs)
+    {
+        if (!job.output.existsAsFile())
+            toRender.push_back(std::move(job));
+        else if (!recordsWanted || previous.describe(job.output))
+            plan.kept.push_back({job.output, toRender.size()});
+        else
+        {
+            job.recordOnly = true;
+            toRender.push_back(std::move(job));
+        }
+    }
+    plan.jobs = std::move(toRender);
+}
+
+Json settingsAsJson(const std::vector<ParameterSetting>& settings)
+{
+    auto list = Json::array();
+    for (const auto& setting : settings)
+        list.push_back(Json::array({jsonline::fromText(setting.id), setting.value}));
+    return list;
+}
+
+Json framesAsJson(const std::vector<FrameStatus>& frames)
+{
+    auto list = Json::array();
+    for (const auto& frame : frames)
+        list.push_back(Json::array({frame.startSeconds, frame.endSeconds, frame.status}));
+    return list;
+}
+
+bool isText(const Json& json, const char* key)
+{
+    return json.contains(key) && json[key].is_string();
+}
+
+bool isWholeNumber(const Json& json, const char* key)
+{
+    return json.contains(key) && json[key].is_number_integer();
+}
+
+bool isJob(const Json& json)
+{
+    const auto settingsFit = [&json]
+    {
+        const auto& settings = json["settings"];
+        return std::all_of(settings.begin(), settings.end(),
+                           [](const Json& setting) {
+                               return setting.is_array() && setting.size() == 2 && setting[0].is_string() &&
+                                      setting[1].is_number();
+                           });
+    };
+    return json.is_object() && isText(json, "input") && isText(json, "output") && isText(json, "preset") &&
+           json.contains("settings") && json["settings"].is_array() && settingsFit() &&
+           isWholeNumber(json, "line_seed") && isWholeNumber(json, "block") && isWholeNumber(json, "bits") &&
+           json.contains("tail") && json["tail"].is_boolean() && json.contains("record_only") &&
+           json["record_only"].is_boolean();
+}
 } // namespace
 
 std::optional<BatchPlan> planBatch(const RenderOptions& options, juce::String& error)
 {
-    BatchPlan plan{{}, options.statusFile, options.manifestFile, options.jobs};
+    BatchPlan plan{{}, {}, options.statusFile, options.manifestFile, options.jobs};
     if (options.fromManifest != juce::File())
     {
         auto recorded = jobsOfManifest(options, error);
@@ -176,12 +241,10 @@ std::optional<BatchPlan> planBatch(const RenderOptions& options, juce::String& e
         for (const auto& input : options.inputs)
             plan.jobs.push_back(jobFor(input, options));
     }
-    if (!checkJobs(plan.jobs, error))
+    if (!checkJobs(plan, options, error))
         return std::nullopt;
     if (options.skipExisting)
-        plan.jobs.erase(std::remove_if(plan.jobs.begin(), plan.jobs.end(),
-                                       [](const RenderJob& job) { return job.output.existsAsFile(); }),
-                        plan.jobs.end());
+        keepExistingOutputs(plan);
     return plan;
 }
 
@@ -196,12 +259,13 @@ std::optional<BatchPlan> planFromArguments(const juce::StringArray& args, juce::
         error = "no file to render";
         return std::nullopt;
     }
-    if (options->outputDirectory != juce::File() && !options->outputDirectory.createDirectory())
+    auto plan = planBatch(*options, error);
+    if (plan && options->outputDirectory != juce::File() && !options->outputDirectory.createDirectory())
     {
         error = "cannot create " + options->outputDirectory.getFullPathName();
         return std::nullopt;
     }
-    return planBatch(*options, error);
+    return plan;
 }
 
 juce::String renderJob(const juce::String& jobJson)
@@ -219,105 +283,73 @@ juce::String renderJob(const juce::String& jobJson)
 
 juce::String jobToJson(const RenderJob& job)
 {
-    auto* json = new juce::DynamicObject;
-    json->setProperty("input", job.input.getFullPathName());
-    json->setProperty("output", job.output.getFullPathName());
-    json->setProperty("preset", job.line.presetState.toBase64Encoding());
-    json->setProperty("settings", settingsAsJson(job.line.settings));
-    json->setProperty("line_seed", job.line.seed);
-    json->setProperty("block", job.line.blockSize);
-    json->setProperty("tail", job.line.keepTail);
-    json->setProperty("bits", job.bits);
-    return juce::JSON::toString(juce::var(json), true);
+    Json json;
+    json["input"] = jsonline::fromText(job.input.getFullPathName());
+    json["output"] = jsonline::fromText(job.output.getFullPathName());
+    json["preset"] = jsonline::fromText(job.line.presetState.toBase64Encoding());
+    json["settings"] = settingsAsJson(job.line.settings);
+    json["line_seed"] = job.line.seed;
+    json["block"] = job.line.blockSize;
+    json["tail"] = job.line.keepTail;
+    json["bits"] = job.bits;
+    json["record_only"] = job.recordOnly;
+    return juce::String::fromUTF8(jsonline::toText(json).c_str());
 }
 
 std::optional<RenderJob> jobFromJson(const juce::String& text, juce::String& error)
 {
-    const auto json = juce::JSON::parse(text);
-    const auto* settings = json["settings"].getArray();
-    if (!json.hasProperty("input") || !json.hasProperty("output") || settings == nullptr)
+    const auto json = jsonline::parse(text.toStdString(), error);
+    if (!json || !isJob(*json))
     {
         error = "not a render job";
         return std::nullopt;
     }
-    RenderJob job{juce::File(json["input"].toString()), juce::File(json["output"].toString()),
-                  LineSetup{{},
-                            {},
-                            static_cast<juce::int64>(json["line_seed"]),
-                            static_cast<int>(json["block"]),
-                            static_cast<bool>(json["tail"])},
-                  static_cast<int>(json["bits"])};
-    job.line.presetState.fromBase64Encoding(json["preset"].toString());
-    for (const auto& setting : *settings)
-        job.line.settings.push_back({setting[0].toString(), static_cast<float>(setting[1])});
+    const auto& fields = *json;
+    RenderJob job{
+        juce::File(jsonline::textOf(fields["input"])), juce::File(jsonline::textOf(fields["output"])),
+        LineSetup{{},
+                  {},
+                  fields["line_seed"].get<juce::int64>(),
+                  static_cast<int>(juce::jlimit<juce::int64>(1, 65536, fields["block"].get<juce::int64>())),
+                  fields["tail"].get<bool>()},
+        fields["bits"].get<int>(), fields["record_only"].get<bool>()};
+    job.line.presetState.fromBase64Encoding(jsonline::textOf(fields["preset"]));
+    for (const auto& setting : fields["settings"])
+        job.line.settings.push_back({jsonline::textOf(setting[0]), setting[1].get<float>()});
     return job;
 }
 
 juce::String resultToJson(const RenderedFile& result)
 {
-    auto* json = new juce::DynamicObject;
-    json->setProperty("ok", result.succeeded);
-    json->setProperty("error", result.error);
-    json->setProperty("sample_rate", result.sampleRate);
-    json->setProperty("duration", result.audioSeconds);
-    json->setProperty("frames", framesAsJson(result.frames));
-    json->setProperty("parameters", result.parameters);
-    return juce::JSON::toString(juce::var(json), true);
+    Json json;
+    json["ok"] = result.succeeded;
+    json["error"] = jsonline::fromText(result.error);
+    json["sample_rate"] = result.sampleRate;
+    json["duration"] = result.audioSeconds;
+    json["frames"] = framesAsJson(result.frames);
+    json["parameters"] = jsonline::fromVar(result.parameters);
+    return juce::String::fromUTF8(jsonline::toText(json).c_str());
 }
 
 RenderedFile resultFromJson(const juce::String& text)
 {
-    const auto json = juce::JSON::parse(text);
-    RenderedFile result{static_cast<bool>(json["ok"]),
-                        json["error"].toString(),
-                        static_cast<double>(json["sample_rate"]),
-                        static_cast<double>(json["duration"]),
+    juce::String error;
+    const auto json = jsonline::parse(text.toStdString(), error);
+    const auto number = [&json](const char* key)
+    { return json->contains(key) && (*json)[key].is_number() ? (*json)[key].get<double>() : 0.0; };
+    if (!json || !json->is_object() || !json->contains("ok") || !(*json)["ok"].is_boolean())
+        return {false, "not a render result", 0.0, 0.0, {}, {}};
+    RenderedFile result{(*json)["ok"].get<bool>(),
+                        isText(*json, "error") ? jsonline::textOf((*json)["error"]) : juce::String(),
+                        number("sample_rate"),
+                        number("duration"),
                         {},
-                        json["parameters"]};
-    if (const auto* frames = json["frames"].getArray())
-        for (const auto& frame : *frames)
-            result.frames.push_back(
-                {static_cast<double>(frame[0]), static_cast<double>(frame[1]), static_cast<int>(frame[2])});
+                        json->contains("parameters") ? jsonline::toVar((*json)["parameters"]) : juce::var()};
+    if (json->contains("frames") && (*json)["frames"].is_array())
+        for (const auto& frame : (*json)["frames"])
+            if (frame.is_array() && frame.size() == 3 && frame[0].is_number() && frame[1].is_number() &&
+                frame[2].is_number_integer())
+                result.frames.push_back(
+                    {frame[0].get<double>(), frame[1].get<double>(), frame[2].get<int>()});
     return result;
-}
-
-juce::var manifestEntry(const RenderJob& job, const RenderedFile& result)
-{
-    auto* entry = new juce::DynamicObject;
-    entry->setProperty("input", job.input.getFullPathName());
-    entry->setProperty("output", job.output.getFullPathName());
-    entry->setProperty("sample_rate", result.sampleRate);
-    entry->setProperty("duration", result.audioSeconds);
-    entry->setProperty("line_seed", job.line.seed);
-    entry->setProperty("block", job.line.blockSize);
-    entry->setProperty("tail", job.line.keepTail);
-    entry->setProperty("bits", job.bits);
-    entry->setProperty("parameters", result.parameters);
-    entry->setProperty("frames", framesPerStatus(result.frames));
-    entry->setProperty("version", JucePlugin_VersionString);
-    return entry;
-}
-
-bool writeBatchRecords(const BatchPlan& plan, const std::vector<RenderedFile>& results, juce::String& error)
-{
-    if (plan.statusFile != juce::File())
-    {
-        std::vector<LabelledFile> labelled;
-        for (size_t i = 0; i < results.size(); ++i)
-            if (results[i].succeeded)
-                labelled.push_back({plan.jobs[i].output, &results[i].frames});
-        if (!writeStatusTable(plan.statusFile, labelled, error))
-            return false;
-    }
-    if (plan.manifestFile == juce::File())
-        return true;
-    return interruption::writeWhole(
-        plan.manifestFile,
-        [&](juce::OutputStream& out)
-        {
-            for (size_t i = 0; i < results.size(); ++i)
-                if (results[i].succeeded)
-                    out << juce::JSON::toString(manifestEntry(plan.jobs[i], results[i]), true) << "\n";
-        },
-        error);
 }

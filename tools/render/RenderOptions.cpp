@@ -295,16 +295,20 @@ juce::String renderHelp()
            "  --vary ID=A,B,C      a value for every file, picked from the list (numbers or choices)\n"
            "  --manifest FILE      a JSON line for every rendered file: input, output, rate, duration,\n"
            "                       line seed, every parameter's value, frames per status, version\n"
-           "  --from-manifest FILE render again exactly what a manifest records (-d may move the outputs)\n"
-           "  --skip-existing      render only the files whose output does not exist yet\n"
+           "  --from-manifest FILE render again exactly what a manifest records (-d may move the outputs);\n"
+           "                       its relative paths are relative to the manifest's own folder\n"
+           "  --skip-existing      render only the files whose output does not exist yet; the records\n"
+           "                       keep what the run before recorded of the others\n"
            "  --block N            host block size, 1 to 65536 (default 512)\n"
            "  -j, --jobs N         files rendered at once (default: one per core)\n"
            "\n"
            "--preset is applied before every --set, and --vary after. With --vary, each file's draws and\n"
            "its dropout and noise sequence come from --seed and the file's name alone, whatever the order\n"
            "of the files or the number of jobs. Exit status: 0 all files rendered, 1 some failed,\n"
-           "2 a mistake in the command line (nothing is written); Ctrl-C, SIGTERM or SIGHUP stops the\n"
-           "run, removes its unfinished files and exits with 130, 143 or 129.";
+           "2 a mistake in the command line (nothing is written). No output may be an input, and the\n"
+           "status table and the manifest may be neither nor each other. Ctrl-C, SIGTERM or SIGHUP stops\n"
+           "the run, removes its unfinished files, writes the records of the finished ones and exits with\n"
+           "130, 143 or 129.";
 }
 
 std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& args, juce::String& error)
