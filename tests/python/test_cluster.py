@@ -439,6 +439,6 @@ def test_a_lost_scheduler_is_said_once_and_a_resume_renders_the_rest(render_tool
     resumed = run_cluster_tool("--workers", "2", "--skip-existing", *arguments, "-d", out)
     assert resumed.returncode == 0, resumed.stderr
     assert files_in(out) == files_in(expected)
+    # The resumed run's manifest holds every file, those of the first sitting too, in input order.
     second = [json.loads(line) for line in (tmp_path / "manifest.jsonl").read_text().splitlines()]
-    recorded = {os.path.basename(entry["output"]) for entry in first + second}
-    assert recorded >= {path.name for path in out.iterdir()} - on_disk
+    assert [os.path.basename(entry["output"]) for entry in second] == [path.name for path in inputs]
