@@ -136,8 +136,6 @@ def _run(arguments, stop):
     except ValueError as mistake:
         return _fail(USAGE if str(mistake).startswith("usage:") else mistake)
     jobs = plan.jobs
-    if not jobs and "--skip-existing" not in render_arguments:
-        return _fail("no file to render: the manifest lists none")
     workers = options["workers"] or plan.parallel_jobs or None
     started = time.monotonic()
     run = _Run(jobs, stop)

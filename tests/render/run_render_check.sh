@@ -93,6 +93,8 @@ expect_mistake "variation of an unknown choice" "not one of" --vary type=Mobile,
 expect_mistake "manifest that is not there" "no such file" --from-manifest none.jsonl -d outdir
 expect_mistake "manifest with inputs of its own" "give no INPUT" --from-manifest none.jsonl tone.wav -d outdir
 expect_mistake "manifest with settings" "give no --set" --from-manifest none.jsonl --set noise=3 -d outdir
+: >empty.jsonl
+expect_mistake "manifest that lists no file" "no file to render: empty.jsonl lists none" --from-manifest empty.jsonl -d outdir
 
 # Manifests that break a lenient reader: each refused with exit 2, naming the line and the field.
 # The first line of each is good, the second is not.

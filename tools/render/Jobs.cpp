@@ -234,6 +234,11 @@ std::optional<BatchPlan> planBatch(const RenderOptions& options, juce::String& e
         auto recorded = jobsOfManifest(options, error);
         if (!recorded)
             return std::nullopt;
+        if (recorded->empty())
+        {
+            error = "no file to render: " + options.fromManifest.getFileName() + " lists none";
+            return std::nullopt;
+        }
         plan.jobs = std::move(*recorded);
     }
     else
