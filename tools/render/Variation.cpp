@@ -60,22 +60,30 @@ std::optional<float> valueOf(const juce::String& id, const juce::String& text,
 } // namespace
 
 std::optional<Variation> variationFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                       juce::String& error)
+                                       juce::String& error, const juce::String& listing)
 {
-    const auto assignment = assignmentFrom(text, reference, error);
+    const auto assignment = assignmentFrom(text, reference, error, listing);
     if (!assignment)
         return std::nullopt;
     const auto& [param, id, values] = *assignment;
+    if (values.isEmpty())
+    {
+        error = "no values given for " + id + " to draw from";
+        return std::nullopt;
+    }
     Variation variation{id, param.getNormalisableRange(), std::nullopt, {}};
     if (values.contains(":"))
     {
-        const auto low = valueOf(id, values.upToFirstOccurrenceOf(":", false, false), reference, error);
-        const auto high = valueOf(id, values.fromFirstOccurrenceOf(":", false, false), reference, error);
+        const auto lowText = values.upToFirstOccurrenceOf(":", false, false);
+        const auto highText = values.fromFirstOccurrenceOf(":", false, false);
+        const auto low = valueOf(id, lowText, reference, error);
+        const auto high = valueOf(id, highText, reference, error);
         if (!low || !high)
             return std::nullopt;
         if (*low > *high)
         {
-            error = "--vary " + text + ": the range must run from low to high";
+            error = "the range for " + id + " must run from low to high, not from " + lowText.trim() +
+                    " to " + highText.trim();
             return std::nullopt;
         }
         variation.between = std::make_pair(*low, *high);
