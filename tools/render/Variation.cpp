@@ -1,5 +1,7 @@
 #include "Variation.h"
 
+#include <cmath>
+
 namespace
 {
 // SplitMix64: a small generator whose every output is a well-mixed function of its state, so
@@ -36,15 +38,27 @@ std::uint64_t hashOf(const juce::String& key) noexcept
     return hash;
 }
 
+// Every step of the parameter's grid from LO to HI has the same chance, the two ends included; a
+// parameter without steps is drawn evenly between them.
+float drawBetween(const Variation& variation, double u)
+{
+    const auto& range = variation.range;
+    const auto [low, high] = *variation.between;
+    if (!(range.interval > 0.0f))
+        return range.snapToLegalValue(static_cast<float>(low + u * (static_cast<double>(high) - low)));
+    const auto stepOf = [&range](float value)
+    { return std::floor((static_cast<double>(value) - range.start) / range.interval + 0.5); };
+    const auto first = stepOf(low);
+    const auto steps = stepOf(high) - first + 1.0;
+    const auto step = first + std::min(steps - 1.0, std::floor(u * steps));
+    return range.snapToLegalValue(static_cast<float>(range.start + step * range.interval));
+}
+
 float drawOne(const Variation& variation, Draws& draws)
 {
     const auto u = draws.uniform();
     if (variation.between)
-    {
-        const auto [low, high] = *variation.between;
-        const auto value = static_cast<float>(low + u * (static_cast<double>(high) - low));
-        return variation.range.snapToLegalValue(value);
-    }
+        return drawBetween(variation, u);
     const auto count = variation.picks.size();
     return variation.picks[std::min(count - 1, static_cast<size_t>(u * static_cast<double>(count)))];
 }
