@@ -5,12 +5,34 @@
 #include <cmath>
 #include <mutex>
 
+#include <pthread.h>
+
 namespace
 {
+std::atomic<bool> abandoned{false};
+
+void takeLifetimeLock() noexcept;
+void giveLifetimeLockBack() noexcept;
+
 std::mutex& lifetimeLock()
 {
     static std::mutex lock;
+    // A process forked while another of its threads makes or frees a line would start with this lock
+    // held for good, and perhaps with the FFT planner's or the framework's timer lock, which are taken
+    // only inside it: fork waits for that line instead, and both processes go on with the lock free.
+    static const int forkSafe = pthread_atfork(takeLifetimeLock, giveLifetimeLockBack, giveLifetimeLockBack);
+    (void)forkSafe;
     return lock;
+}
+
+void takeLifetimeLock() noexcept
+{
+    lifetimeLock().lock();
+}
+
+void giveLifetimeLockBack() noexcept
+{
+    lifetimeLock().unlock();
 }
 
 class StatusRecorder final : public FrameEngine::StatusListener
@@ -59,6 +81,11 @@ std::optional<juce::int64> streamBlocks(LinebirdProcessor& processor, BlockSourc
     bool inputEnded = false;
     for (;;)
     {
+        if (rendersAbandoned())
+        {
+            error = "the process is exiting";
+            return std::nullopt;
+        }
         buffer.clear();
         if (!inputEnded)
         {
@@ -135,6 +162,16 @@ private:
 };
 } // namespace
 
+void abandonAllRenders() noexcept
+{
+    abandoned.store(true);
+}
+
+bool rendersAbandoned() noexcept
+{
+    return abandoned.load(std::memory_order_relaxed);
+}
+
 const char* statusLabel(int status) noexcept
 {
     switch (status)
@@ -208,7 +245,8 @@ std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& sourc
     return LineRun{*length, framesWithin(recorder.statuses, hop, *length + tail, sampleRate), parameters};
 }
 
-RenderedBuffer renderBuffer(const juce::AudioBuffer<float>& input, double sampleRate, const LineSetup& setup)
+std::optional<RenderedBuffer> renderBuffer(const juce::AudioBuffer<float>& input, double sampleRate,
+                                           const LineSetup& setup)
 {
     RenderedBuffer rendered;
     rendered.audio.setSize(input.getNumChannels(), input.getNumSamples() + tailSamples(setup, sampleRate));
@@ -216,7 +254,9 @@ RenderedBuffer renderBuffer(const juce::AudioBuffer<float>& input, double sample
     BufferSink sink(rendered.audio);
     std::atomic<float> progress{0.0f};
     juce::String error;
-    if (auto run = runThroughLine(setup, source, sink, input.getNumChannels(), sampleRate, progress, error))
-        rendered.frames = std::move(run->frames);
+    auto run = runThroughLine(setup, source, sink, input.getNumChannels(), sampleRate, progress, error);
+    if (!run)
+        return std::nullopt;
+    rendered.frames = std::move(run->frames);
     return rendered;
 }
