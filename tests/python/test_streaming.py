@@ -1,8 +1,11 @@
 """linebird.Line as a host drives it: blocks of any length, settings on the way, threads, forks and
 exit."""
 
+import contextlib
 import copy
+import os
 import pickle
+import signal
 import subprocess
 import sys
 import textwrap
@@ -163,16 +166,18 @@ def test_a_line_is_neither_copied_nor_pickled():
 
 
 def run_script(script, timeout):
-    """The script's (exit code, stdout, stderr, seconds from its line "done" to its exit)."""
+    """The script's (exit code, stdout, stderr, seconds from its line "done" to its exit). In a
+    process group of its own, so that whatever it forked is gone with it too."""
     process = subprocess.Popen([sys.executable, "-c", textwrap.dedent(script)], stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, text=True)
+                               stderr=subprocess.PIPE, text=True, start_new_session=True)
     try:
         first = process.stdout.readline()
         done = time.monotonic()
         process.wait(timeout=timeout)
         exiting = time.monotonic() - done
     finally:
-        process.kill()
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
         rest, errors = process.communicate()
     return process.returncode, first + rest, errors, exiting
 
@@ -226,9 +231,12 @@ def test_children_forked_while_a_thread_renders_never_hang():
 
         def keep_rendering():
             # Short takes: most of the time goes to making and freeing lines.
-            while True:
-                linebird.render(take, 48000, dropouts=50)
-                linebird.Line(48000, 1).process(take)
+            try:
+                while True:
+                    linebird.render(take, 48000, dropouts=50)
+                    linebird.Line(48000, 1).process(take)
+            except RuntimeError as error:
+                assert "the interpreter is exiting" in str(error), error
 
         threading.Thread(target=keep_rendering, daemon=True).start()
         print("done", flush=True)

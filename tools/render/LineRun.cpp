@@ -18,8 +18,9 @@ std::mutex& lifetimeLock()
 {
     static std::mutex lock;
     // A process forked while another of its threads makes or frees a line would start with this lock
-    // held for good, and perhaps with the FFT planner's or the framework's timer lock, which are taken
-    // only inside it: fork waits for that line instead, and both processes go on with the lock free.
+    // held for good, and perhaps with the FFT planner's or the framework's own locks (its timer list,
+    // its string pool), which a render takes only inside it: fork waits for that line instead, and
+    // both processes go on with the lock free.
     static const int forkSafe = pthread_atfork(takeLifetimeLock, giveLifetimeLockBack, giveLifetimeLockBack);
     (void)forkSafe;
     return lock;
@@ -112,6 +113,9 @@ std::optional<juce::int64> streamBlocks(LinebirdProcessor& processor, BlockSourc
 
 juce::var parameterValues(const LinebirdProcessor& processor)
 {
+    // A property's name is an Identifier from the framework's one string pool, whose lock (one that
+    // records its owner's thread) a child forked meanwhile must not inherit held.
+    const std::lock_guard<std::mutex> lifetime(lifetimeLock());
     auto* values = new juce::DynamicObject;
     for (auto* base : processor.getParameters())
     {
