@@ -5,7 +5,7 @@
     out, status = linebird.render(audio, rate, type="Walkie", dropouts=30, seed=7)
 
 Audio is a numpy array as soundfile reads it: (frames,) for mono or (frames, channels) with one or
-two channels, float32 or float64 samples. Settings go by parameter ID (see parameters()), each a
+two channels, floating-point samples (float32, float64, float16, either byte order). Settings go by parameter ID (see parameters()), each a
 number in the parameter's own units or a choice's text, read exactly as linebird-render's --set
 reads them. For many files at once, see linebird.cluster.
 """
@@ -17,12 +17,14 @@ import numpy as np
 
 from . import _linebird
 
-__all__ = ["parameters", "line_types", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED"]
+__all__ = ["parameters", "line_types", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
+           "LARGEST_SEED"]
 
 DEFAULT_SEED = 1234
 LOWEST_RATE, HIGHEST_RATE = 8000, 384000
 LARGEST_BLOCK = 65536
-_SEED_LIMIT = (2**63 - 1) // 2
+# The same range as linebird-render's --seed, from the engine itself.
+LARGEST_SEED = _linebird.LARGEST_SEED
 
 # One row per frame of the line, as linebird-render's --status writes them (without the file):
 # start and end in seconds of the output's time line, the status number and its label ("on call",
@@ -61,13 +63,15 @@ def render(audio, sample_rate, *, seed=DEFAULT_SEED, block=512, tail=False, **se
 def draw(key, *, seed=DEFAULT_SEED, **variations):
     """What linebird-render's --vary gives the file named `key` (its file name) in a run with this
     seed: returns (line_seed, settings), to pass on as render(audio, rate, seed=line_seed,
-    **settings). Each variation is a range, "LO:HI" or (LO, HI), drawn in the parameter's units and
-    snapped to its step, or a list of values or choices to pick from, "A,B,C" or [A, B, C]. The
+    **settings). Each variation is a range, "LO:HI" or (LO, HI), from which every step of the
+    parameter (LO and HI included) is drawn as often, or a list of values or choices to pick from,
+    "A,B,C" or [A, B, C]. The
     draws depend on the seed and the key alone, so a file gets the same line in any order, in any
     process and on any machine. Settings come back as a manifest records them: a choice's text, or a
     number to the decimals of the parameter's step."""
     if not isinstance(key, str) or not key:
         raise TypeError(f"key must be a file's name, not {key!r}")
+    _check_text("key", key)
     texts = [f"{name}={_variation_text(name, drawn_from)}" for name, drawn_from in variations.items()]
     return _linebird.draw(key, _seed_of(seed), texts)
 
@@ -88,6 +92,19 @@ class Line:
         self._sample_rate = _rate_of(sample_rate)
         self._line = _linebird.Line(self._sample_rate, self._channels, _seed_of(seed),
                                     _setting_texts(settings))
+
+    def __copy__(self):
+        raise TypeError("a Line cannot be copied: it is one line in the middle of a call (its filters, codec "
+                        "and dropouts), which a copy would share; make another Line with the same sample "
+                        "rate, channels, seed and settings")
+
+    def __deepcopy__(self, memo):
+        return self.__copy__()
+
+    def __reduce__(self):
+        raise TypeError("a Line cannot be pickled: it is a line in the middle of a call in this process, and "
+                        "its state does not travel; pass a worker the sample rate, channels, seed and "
+                        "settings to make a Line of its own, or the audio for linebird.render")
 
     def process(self, block):
         """The next block of input, any length (an empty block gives an empty one); returns the
@@ -139,8 +156,11 @@ class Line:
 def _frames_of(audio, what):
     """(frames, channels) float32 in C order, copied only when the array is not that already."""
     array = np.asarray(audio)
-    if array.dtype not in (np.float32, np.float64):
-        raise TypeError(f"{what} must hold float32 or float64 samples, not {array.dtype}")
+    if np.issubdtype(array.dtype, np.integer):
+        raise TypeError(f"{what} holds integer samples ({array.dtype}); give floats at full scale 1.0, "
+                        f"e.g. {_scaling(what, array.dtype)}")
+    if not np.issubdtype(array.dtype, np.floating):
+        raise TypeError(f"{what} must hold floating-point samples, not {array.dtype}")
     if array.ndim == 1:
         array = array[:, np.newaxis]
     elif array.ndim != 2:
@@ -148,6 +168,13 @@ def _frames_of(audio, what):
     if array.shape[1] not in (1, 2):
         raise ValueError(f"{what} has shape {array.shape}: one or two channels, as (frames, channels)")
     return np.ascontiguousarray(array, dtype=np.float32)
+
+
+def _scaling(what, dtype):
+    full_scale = 2 ** (8 * dtype.itemsize - 1)
+    if np.issubdtype(dtype, np.signedinteger):
+        return f"{what}.astype(np.float32) / {full_scale}"
+    return f"({what}.astype(np.float32) - {full_scale}) / {full_scale}"
 
 
 def _shaped_as(output, audio):
@@ -166,8 +193,8 @@ def _rate_of(sample_rate):
 def _seed_of(seed):
     if isinstance(seed, bool) or not isinstance(seed, numbers.Integral):
         raise TypeError(f"seed must be a whole number, not {seed!r}")
-    if abs(int(seed)) > _SEED_LIMIT:
-        raise ValueError(f"seed {seed} is beyond +-{_SEED_LIMIT}")
+    if abs(int(seed)) > LARGEST_SEED:
+        raise ValueError(f"seed must be a whole number from {-LARGEST_SEED} to {LARGEST_SEED}, not {seed}")
     return int(seed)
 
 
@@ -181,7 +208,7 @@ def _block_of(block):
 
 def _variation_text(name, drawn_from):
     if isinstance(drawn_from, str):
-        return drawn_from
+        return _check_text(name, drawn_from)
     if isinstance(drawn_from, tuple) and len(drawn_from) == 2:
         return ":".join(_setting_text(name, value) for value in drawn_from)
     if isinstance(drawn_from, list) and drawn_from:
@@ -189,14 +216,27 @@ def _variation_text(name, drawn_from):
     raise TypeError(f"{name}={drawn_from!r}: a variation is a range (LO, HI) or \"LO:HI\", or a list of values")
 
 
+def _check_text(what, text):
+    """The text, when the engine can read all of it: no NUL (where its strings end) and no lone
+    surrogate (which no encoding carries)."""
+    if "\0" in text:
+        raise ValueError(f"{what} {text!r} holds a NUL character, which no setting or file name may hold")
+    try:
+        text.encode("utf-8")
+    except UnicodeEncodeError as error:
+        raise ValueError(f"{what} {text!r} holds a lone surrogate ({text[error.start]!r}), which is no "
+                         f"character") from None
+    return text
+
+
 def _setting_texts(settings):
     """Settings as --set takes them, "ID=VALUE", for the engine's own parser to check."""
-    return [f"{name}={_setting_text(name, value)}" for name, value in settings.items()]
+    return [f"{_check_text('parameter ID', name)}={_setting_text(name, value)}" for name, value in settings.items()]
 
 
 def _setting_text(name, value):
     if isinstance(value, str):
-        return value
+        return _check_text(name, value)
     if isinstance(value, (bool, np.bool_)):
         return "1" if value else "0"
     if isinstance(value, numbers.Integral):

@@ -20,23 +20,25 @@ py::list statusRows(const std::vector<FrameStatus>& frames)
 py::tuple renderArray(const AudioArray& audio, double sampleRate, juce::int64 seed, int blockSize,
                       bool keepTail, const std::vector<std::string>& settings)
 {
-    const engine::InUse use;
+    engine::InUse use;
     const auto channels = audioarrays::channelsOf(audio);
     juce::AudioBuffer<float> input(channels, audioarrays::framesOf(audio));
     const LineSetup setup{{}, engine::settingsFrom(settings), seed, blockSize, keepTail};
 
-    RenderedBuffer rendered;
+    std::optional<RenderedBuffer> rendered;
     {
         const py::gil_scoped_release released;
         audioarrays::deinterleave(audio.data(), input.getNumSamples(), input);
         rendered = renderBuffer(input, sampleRate, setup);
+        if (!rendered)
+            use.waitForTheEnd();
     }
-    const auto frames = rendered.audio.getNumSamples();
+    const auto frames = rendered->audio.getNumSamples();
     auto output = audioarrays::make(frames, channels);
     auto* outputFrames = output.mutable_data();
     {
         const py::gil_scoped_release released;
-        audioarrays::interleave(rendered.audio, frames, outputFrames);
+        audioarrays::interleave(rendered->audio, frames, outputFrames);
     }
-    return py::make_tuple(output, statusRows(rendered.frames));
+    return py::make_tuple(output, statusRows(rendered->frames));
 }

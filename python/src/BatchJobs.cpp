@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 #include "Jobs.h"
+#include "LineRun.h"
 #include "ParameterList.h"
 #include "Presets.h"
 #include "Variation.h"
@@ -12,16 +13,11 @@ namespace py = pybind11;
 
 namespace
 {
-juce::String fromPython(const std::string& text)
-{
-    return juce::String::fromUTF8(text.c_str());
-}
-
 juce::StringArray argumentsOf(const std::vector<std::string>& args)
 {
     juce::StringArray arguments;
     for (const auto& arg : args)
-        arguments.add(fromPython(arg));
+        arguments.add(engine::textFrom(arg));
     return arguments;
 }
 
@@ -64,12 +60,14 @@ std::vector<std::string> jobsOf(const BatchPlan& batch)
 
 std::string renderOne(const std::string& job)
 {
-    const engine::InUse use;
-    const auto text = fromPython(job);
+    engine::InUse use;
+    const auto text = engine::textFrom(job);
     juce::String result;
     {
         const py::gil_scoped_release released;
         result = renderJob(text);
+        if (rendersAbandoned())
+            use.waitForTheEnd();
     }
     return result.toStdString();
 }
@@ -82,12 +80,13 @@ py::tuple draw(const std::string& key, juce::int64 seed, const std::vector<std::
     for (const auto& text : variationTexts)
     {
         juce::String error;
-        const auto variation = variationFrom(fromPython(text), engine::reference(), error);
+        const auto variation =
+            variationFrom(engine::textFrom(text), engine::reference(), error, engine::parameterListing);
         if (!variation)
             throw py::value_error(error.toStdString());
         variations.push_back(*variation);
     }
-    const auto drawn = drawFor(fromPython(key), seed, variations);
+    const auto drawn = drawFor(engine::textFrom(key), seed, variations);
     py::dict settings;
     for (const auto& setting : drawn.settings)
     {
@@ -106,7 +105,7 @@ void writeRecords(const BatchPlan& batch, const std::vector<std::string>& result
                               " jobs, not " + std::to_string(results.size()));
     std::vector<RenderedFile> rendered;
     for (const auto& result : results)
-        rendered.push_back(resultFromJson(fromPython(result)));
+        rendered.push_back(resultFromJson(engine::textFrom(result)));
     juce::String error;
     if (!writeBatchRecords(batch, rendered, error))
         throw std::runtime_error(error.toStdString());

@@ -34,6 +34,7 @@ PYBIND11_MODULE(_linebird, m)
     // Before the interpreter tears its objects down, so nothing JUCE made outlives JUCE.
     py::module_::import("atexit").attr("register")(py::cpp_function(&engine::stop));
 
+    m.attr("LARGEST_SEED") = kLargestSeed;
     m.def("parameters", &catalogue::parameters);
     m.def("line_types", &catalogue::lineTypes);
     m.def("render", &renderArray, py::arg("audio"), py::arg("sample_rate"), py::arg("seed"), py::arg("block"),

@@ -28,7 +28,7 @@ StreamingLine::~StreamingLine()
 {
     const engine::InUse use{engine::InUse::EvenAfterStop{}};
     engine::letGo(*this);
-    if (!use.stopped())
+    if (!use.frameworkGone())
         release();
 }
 
@@ -39,21 +39,25 @@ void StreamingLine::release() noexcept
 }
 
 // Hosts may hand over blocks of any length; the line was prepared for pieces of at most blockSize.
-void StreamingLine::runThroughLine(const float* input, int frames, float* output) noexcept
+// False when the renders were abandoned on the way.
+bool StreamingLine::runThroughLine(const float* input, int frames, float* output) noexcept
 {
     for (int done = 0; done < frames; done += setup.blockSize)
     {
+        if (rendersAbandoned())
+            return false;
         const auto count = std::min(setup.blockSize, frames - done);
         juce::AudioBuffer<float> view(piece.getArrayOfWritePointers(), channels, count);
         audioarrays::deinterleave(input + done * channels, count, view);
         line->processBlock(view, noMidi);
         audioarrays::interleave(view, count, output + done * channels);
     }
+    return true;
 }
 
 AudioArray StreamingLine::process(const AudioArray& block)
 {
-    const engine::InUse use;
+    engine::InUse use;
     const Turn turn(*this);
     if (audioarrays::channelsOf(block) != channels)
         throw py::value_error("this Line has " + std::to_string(channels) + " channel(s); the block has " +
@@ -64,7 +68,8 @@ AudioArray StreamingLine::process(const AudioArray& block)
     auto* outputFrames = output.mutable_data();
     {
         const py::gil_scoped_release released;
-        runThroughLine(input, frames, outputFrames);
+        if (!runThroughLine(input, frames, outputFrames))
+            use.waitForTheEnd();
     }
     return output;
 }

@@ -39,7 +39,7 @@ private:
         std::unique_lock<std::mutex> lock;
     };
 
-    void runThroughLine(const float* input, int frames, float* output) noexcept;
+    bool runThroughLine(const float* input, int frames, float* output) noexcept;
 
     const double sampleRate;
     const int channels;

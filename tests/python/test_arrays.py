@@ -67,9 +67,12 @@ def test_any_layout_of_the_same_samples_renders_alike():
     read_only = take.copy()
     read_only.flags.writeable = False
     doubled = np.repeat(take, 2, axis=0)
-    for layout in [np.asfortranarray(take), read_only, take.astype(np.float64), doubled[::2], take.tolist()]:
+    for layout in [np.asfortranarray(take), read_only, take.astype(np.float64), doubled[::2], take.tolist(),
+                   take.astype(">f4"), take.astype(">f8"), take.astype(np.longdouble)]:
         output, _ = linebird.render(layout, 48000)
         assert output.tobytes() == expected.tobytes()
+    half = take.astype(np.float16)
+    assert linebird.render(half, 48000)[0].tobytes() == linebird.render(half.astype(np.float32), 48000)[0].tobytes()
     mono, _ = linebird.render(take[:, 0], 48000.0)
     column, _ = linebird.render(take[:, :1], 48000)
     assert mono.shape == (len(take),) and column.shape == (len(take), 1)
@@ -88,10 +91,13 @@ GOOD = voice(0.1, 48000)
 
 BAD_CALLS = [
     # what is wrong, the arguments, the exception, words its message must hold
-    ("integer samples", (GOOD.astype(np.int16), 48000), {}, TypeError, "float32 or float64"),
+    ("16-bit samples", ((GOOD * 32767).astype(np.int16), 48000), {}, TypeError, "audio.astype(np.float32) / 32768"),
+    ("32-bit samples", (np.zeros(10, np.int32), 48000), {}, TypeError, "/ 2147483648"),
+    ("unsigned 8-bit samples", (np.zeros(10, np.uint8), 48000), {}, TypeError, "astype(np.float32) - 128) / 128"),
+    ("boolean samples", (np.zeros(10, bool), 48000), {}, TypeError, "floating-point samples, not bool"),
     ("complex samples", (GOOD.astype(np.complex64), 48000), {}, TypeError, "complex64"),
     ("object samples", (np.array([0.1, None]), 48000), {}, TypeError, "object"),
-    ("text samples", ("voice.wav", 48000), {}, TypeError, "float32 or float64"),
+    ("text samples", ("voice.wav", 48000), {}, TypeError, "floating-point samples"),
     ("3-D audio", (GOOD.reshape(-1, 2, 1), 48000), {}, ValueError, "(frames, channels)"),
     ("three channels", (np.zeros((100, 3), np.float32), 48000), {}, ValueError, "one or two channels"),
     ("channels first", (np.zeros((2, 4800), np.float32), 48000), {}, ValueError, "one or two channels"),
@@ -101,19 +107,31 @@ BAD_CALLS = [
     ("rate too high", (GOOD, 400000), {}, ValueError, "outside 8000 to 384000"),
     ("rate not a number", (GOOD, float("nan")), {}, ValueError, "outside"),
     ("rate as text", (GOOD, "48000"), {}, TypeError, "sample_rate"),
-    ("unknown ID", (GOOD, 48000), {"volume": 3}, ValueError, "unknown parameter 'volume'"),
+    ("unknown ID", (GOOD, 48000), {"volume": 3}, ValueError, "unknown parameter 'volume' (see linebird.parameters())"),
     ("value above range", (GOOD, 48000), {"mix": 100.5}, ValueError, "outside 0 to 100"),
     ("value below range", (GOOD, 48000), {"output": -30}, ValueError, "outside -24 to 12"),
     ("non-finite value", (GOOD, 48000), {"noise": float("inf")}, ValueError, "not a finite number"),
     ("NaN value", (GOOD, 48000), {"noise": np.float32("nan")}, ValueError, "not a finite number"),
     ("unknown choice", (GOOD, 48000), {"type": "Cable"}, ValueError, "not one of: Vintage"),
-    ("text for a number", (GOOD, 48000), {"mix": "half"}, ValueError, "for mix"),
+    ("text for a number", (GOOD, 48000), {"mix": "half"}, ValueError, "'half' for mix is not a number"),
+    ("number and more", (GOOD, 48000), {"quality": "5.5.5"}, ValueError, "'5.5.5' for quality is not a number"),
+    ("number with its unit", (GOOD, 48000), {"noise": "50%"}, ValueError,
+     "'50%' for noise is not a number: noise takes a number from 0 to 100 (%)"),
+    ("no value", (GOOD, 48000), {"quality": " "}, ValueError, "no value given for quality"),
+    ("NUL in a value", (GOOD, 48000), {"quality": "5\x00junk"}, ValueError,
+     "quality '5\\x00junk' holds a NUL character"),
+    ("NUL in a choice", (GOOD, 48000), {"type": "Walkie\x00"}, ValueError, "holds a NUL character"),
+    ("lone surrogate in a value", (GOOD, 48000), {"type": "Walkie\ud800"}, ValueError,
+     "type 'Walkie\\ud800' holds a lone surrogate"),
+    ("lone surrogate in an ID", (GOOD, 48000), {"\udc80": 5}, ValueError, "parameter ID '\\udc80' holds a lone"),
     ("value of no kind", (GOOD, 48000), {"mix": [50]}, TypeError, "number or a choice"),
     ("block of zero", (GOOD, 48000), {"block": 0}, ValueError, "1 to 65536"),
     ("block too large", (GOOD, 48000), {"block": 65537}, ValueError, "1 to 65536"),
     ("fractional block", (GOOD, 48000), {"block": 256.0}, TypeError, "block"),
     ("fractional seed", (GOOD, 48000), {"seed": 1.5}, TypeError, "seed"),
-    ("seed out of range", (GOOD, 48000), {"seed": 2**63}, ValueError, "seed"),
+    ("seed out of range", (GOOD, 48000), {"seed": 2**62}, ValueError,
+     "seed must be a whole number from -4611686018427387903 to 4611686018427387903"),
+    ("seed far out of range", (GOOD, 48000), {"seed": -2**70}, ValueError, "from -4611686018427387903"),
     ("tail not a flag", (GOOD, 48000), {"tail": "yes"}, TypeError, "tail"),
 ]
 
@@ -124,6 +142,7 @@ def test_bad_input_raises_a_clear_error(args, kwargs, error, words):
     with pytest.raises(error) as raised:
         linebird.render(*args, **kwargs)
     assert words in str(raised.value)
+    assert "--" not in str(raised.value), "a Python error names no command-line option"
 
 
 def test_settings_take_choices_in_any_spelling_and_numbers_of_any_kind():
@@ -157,14 +176,64 @@ def test_draw_gives_each_file_what_the_render_tools_vary_gives_it(render_tool, t
         assert output.tobytes() == read_float_wav(tmp_path / "out" / clip.name)[0].tobytes()
 
 
-@pytest.mark.parametrize("variations, error, words", [
-    (dict(volume="1:2"), ValueError, "unknown parameter 'volume'"),
-    (dict(quality=(90, 10)), ValueError, "from low to high"),
-    (dict(quality="10:120"), ValueError, "outside 0 to 100"),
-    (dict(type=["Mobile", "Cable"]), ValueError, "not one of"),
-    (dict(quality=50), TypeError, "a range"),
-], ids=["unknown ID", "range backwards", "range beyond", "unknown choice", "no range or list"])
-def test_bad_variations_raise_a_clear_error(variations, error, words):
+BAD_DRAWS = [
+    # what is wrong, the file's key, the variations, the exception, words its message must hold
+    ("unknown ID", "clip.wav", dict(volume="1:2"), ValueError, "unknown parameter 'volume' (see linebird.parameters())"),
+    ("range backwards", "clip.wav", dict(dropouts=(80, 10)), ValueError,
+     "the range for dropouts must run from low to high, not from 80 to 10"),
+    ("range beyond", "clip.wav", dict(quality="10:120"), ValueError, "outside 0 to 100"),
+    ("unknown choice", "clip.wav", dict(type=["Mobile", "Cable"]), ValueError, "not one of"),
+    ("no range or list", "clip.wav", dict(quality=50), TypeError, "a range"),
+    ("empty list", "clip.wav", dict(quality=[]), TypeError, "a range"),
+    ("no values", "clip.wav", dict(dropouts=""), ValueError, "no values given for dropouts"),
+    ("range without its end", "clip.wav", dict(dropouts="10:"), ValueError, "no value given for dropouts"),
+    ("empty pick", "clip.wav", dict(type="Mobile,,Walkie"), ValueError, "no value given for type"),
+    ("number and more", "clip.wav", dict(quality="5.5.5:10"), ValueError, "'5.5.5' for quality is not a number"),
+    ("NUL in a variation", "clip.wav", dict(quality="5\x00:10"), ValueError, "holds a NUL character"),
+    ("NUL in the key", "a\x00b.wav", {}, ValueError, "key 'a\\x00b.wav' holds a NUL character"),
+    ("lone surrogate in the key", "\udcff.wav", {}, ValueError, "key '\\udcff.wav' holds a lone surrogate"),
+    ("seed out of range", "clip.wav", dict(seed=2**62), ValueError, "from -4611686018427387903 to 4611686018427387903"),
+]
+
+
+@pytest.mark.parametrize("key, variations, error, words", [case[1:] for case in BAD_DRAWS],
+                         ids=[case[0] for case in BAD_DRAWS])
+def test_bad_variations_raise_a_clear_error(key, variations, error, words):
     with pytest.raises(error) as raised:
-        linebird.draw("clip.wav", **variations)
+        linebird.draw(key, **variations)
     assert words in str(raised.value)
+    assert "--" not in str(raised.value), "a Python error names no command-line option"
+
+
+@pytest.mark.parametrize("name, drawn_from, values", [
+    ("dropouts", (10, 20), list(range(10, 21))),
+    ("output", "-1:0", [round(-1 + i / 10, 1) for i in range(11)]),
+    ("type", "Vintage:Walkie", ["Vintage", "Mobile", "Internet", "Speakerphone", "Walkie"]),
+])
+def test_every_step_of_a_range_is_drawn_as_often(name, drawn_from, values):
+    keys = 4000
+    counts = {value: 0 for value in values}
+    for i in range(keys):
+        _, settings = linebird.draw(f"clip{i:05d}.wav", seed=3, **{name: drawn_from})
+        counts[settings[name]] += 1
+    expected = keys / len(values)
+    # The counts of a fair draw stay within a few standard deviations (about 19 for 11 steps) of
+    # the mean; ends with half the chance fall 180 short.
+    assert all(abs(count - expected) < 0.25 * expected for count in counts.values()), counts
+
+
+@pytest.mark.parametrize("seed", [10**18, -(2**62 - 1)])
+def test_seeds_reach_as_far_as_the_render_tools(render_tool, tmp_path, seed):
+    take = voice(0.5, 16000, seed=9)
+    write_float_wav(tmp_path / "in.wav", take, 16000)
+    assert render_tool("--bits", "32", "--seed", seed, "--set", "dropouts=80", tmp_path / "in.wav", "-o",
+                       tmp_path / "out.wav").returncode == 0
+    output, _ = linebird.render(take, 16000, seed=seed, dropouts=80)
+    assert output.tobytes() == read_float_wav(tmp_path / "out.wav")[0].tobytes()
+
+    beyond = seed + 2**62 if seed > 0 else seed - 1
+    refused = render_tool("--seed", beyond, tmp_path / "in.wav", "-o", tmp_path / "refused.wav")
+    with pytest.raises(ValueError) as raised:
+        linebird.render(take, 16000, seed=beyond)
+    range_words = "a whole number from -4611686018427387903 to 4611686018427387903"
+    assert refused.returncode == 2 and range_words in refused.stderr and range_words in str(raised.value)

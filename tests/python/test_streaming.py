@@ -1,5 +1,11 @@
-"""linebird.Line as a host drives it: blocks of any length, settings on the way, threads, and exit."""
+"""linebird.Line as a host drives it: blocks of any length, settings on the way, threads, forks and
+exit."""
 
+import contextlib
+import copy
+import os
+import pickle
+import signal
 import subprocess
 import sys
 import textwrap
@@ -69,7 +75,7 @@ def test_bad_blocks_and_lines_raise_clear_errors():
     for line, block, error, words in [
         (stereo, voice(0.1, 48000), ValueError, "2 channel(s)"),
         (mono, voice(0.1, 48000, 2), ValueError, "1 channel(s)"),
-        (mono, np.zeros(64, np.int32), TypeError, "float32 or float64"),
+        (mono, np.zeros(64, np.int32), TypeError, "block.astype(np.float32) / 2147483648"),
         (mono, np.zeros((4, 4, 1), np.float32), ValueError, "(frames, channels)"),
     ]:
         with pytest.raises(error) as raised:
@@ -146,3 +152,110 @@ def test_the_interpreter_exits_cleanly_with_lines_alive_and_one_processing():
     """)
     finished = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
     assert (finished.returncode, finished.stdout, finished.stderr) == (0, "done\n", "")
+
+
+def test_a_line_is_neither_copied_nor_pickled():
+    line = linebird.Line(48000, 1, type="Walkie")
+    for copying in (copy.copy, copy.deepcopy):
+        with pytest.raises(TypeError, match="a Line cannot be copied"):
+            copying(line)
+    with pytest.raises(TypeError) as raised:
+        pickle.dumps(line)
+    assert "a Line cannot be pickled" in str(raised.value)
+    assert "sample rate, channels, seed and settings" in str(raised.value)
+
+
+def run_script(script, timeout):
+    """The script's (exit code, stdout, stderr, seconds from its line "done" to its exit). In a
+    process group of its own, so that whatever it forked is gone with it too."""
+    process = subprocess.Popen([sys.executable, "-c", textwrap.dedent(script)], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        first = process.stdout.readline()
+        done = time.monotonic()
+        process.wait(timeout=timeout)
+        exiting = time.monotonic() - done
+    finally:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
+        rest, errors = process.communicate()
+    return process.returncode, first + rest, errors, exiting
+
+
+def test_the_interpreter_exits_at_once_while_daemon_threads_render_and_stream():
+    returncode, output, errors, exiting = run_script("""
+        import atexit, threading, time
+        import numpy as np
+
+        def call_during_exit():
+            try:
+                linebird.render(np.zeros(480, np.float32), 48000)
+            except RuntimeError as error:
+                print("refused:", error, flush=True)
+
+        # Registered first, so it runs after the module's own exit hook.
+        atexit.register(call_during_exit)
+        import linebird
+
+        def keep_calling(call):
+            try:
+                while True:
+                    call()
+            except RuntimeError as error:
+                assert "the interpreter is exiting" in str(error), error
+
+        noise = np.random.default_rng(0).standard_normal(48000 * 20).astype(np.float32) * 0.1
+        line = linebird.Line(48000, 2, dropouts=50)
+        calls = [lambda: linebird.render(noise, 48000, dropouts=50),
+                 lambda: linebird.render(noise[:480], 48000),
+                 lambda: linebird.render(noise[:4800], 48000, type="Internet"),
+                 lambda: line.process(noise.reshape(-1, 2))]
+        for call in calls:
+            threading.Thread(target=keep_calling, args=(call,), daemon=True).start()
+        time.sleep(1.0)
+        print("done", flush=True)
+    """, timeout=10)
+    assert returncode == 0 and errors == ""
+    assert output == "done\nrefused: linebird has stopped: the interpreter is exiting\n"
+    assert exiting < 1.0
+
+
+def test_children_forked_while_a_thread_renders_never_hang():
+    returncode, output, errors, _ = run_script("""
+        import os, sys, threading, time
+        import numpy as np
+        import linebird
+
+        take = np.random.default_rng(1).standard_normal(2400).astype(np.float32) * 0.1
+        expected = linebird.render(take, 48000, dropouts=50)[0].tobytes()
+
+        def keep_rendering():
+            # Short takes: most of the time goes to making and freeing lines.
+            try:
+                while True:
+                    linebird.render(take, 48000, dropouts=50)
+                    linebird.Line(48000, 1).process(take)
+            except RuntimeError as error:
+                assert "the interpreter is exiting" in str(error), error
+
+        threading.Thread(target=keep_rendering, daemon=True).start()
+        print("done", flush=True)
+        hung, failed = 0, 0
+        for _ in range(200):
+            pid = os.fork()
+            if pid == 0:
+                rendered = linebird.render(take, 48000, dropouts=50)[0].tobytes()
+                streamed = linebird.Line(48000, 1).process(take)
+                sys.exit(0 if rendered == expected and streamed.shape == take.shape else 1)
+            deadline = time.monotonic() + 10
+            while (ended := os.waitpid(pid, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
+                time.sleep(0.002)
+            if ended[0] == 0:
+                os.kill(pid, 9)
+                os.waitpid(pid, 0)
+                hung += 1
+            elif os.waitstatus_to_exitcode(ended[1]) != 0:
+                failed += 1
+        print(f"hung {hung}, failed {failed}", flush=True)
+    """, timeout=170)
+    assert (returncode, output, errors) == (0, "done\nhung 0, failed 0\n", "")

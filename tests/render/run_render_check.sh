@@ -84,12 +84,22 @@ expect_mistake "bit depth that does not exist" "16, 24 or 32" --bits 20 tone.wav
 expect_mistake "output folder missing" "no such folder" tone.wav -o missing-folder/out.wav
 expect_mistake "status folder missing" "no such folder" --status missing-folder/s.csv tone.wav -o out.wav
 expect_mistake "bad seed" "whole number" --seed 12x tone.wav -o out.wav
+expect_mistake "seed beyond the range" "whole number from -4611686018427387903 to 4611686018427387903" --seed 4611686018427387904 tone.wav -o out.wav
+expect_mistake "seed far beyond the range" "whole number from -4611686018427387903" --seed -99999999999999999999999 tone.wav -o out.wav
 expect_mistake "bad block size" "block size" --block 0 tone.wav -o out.wav
 expect_mistake "unknown option" "unknown option '--fast'" --fast tone.wav -o out.wav
 expect_mistake "variation of an unknown parameter" "unknown parameter 'volume'" --vary volume=1:2 tone.wav -o out.wav
 expect_mistake "variation beyond the range" "outside 0 to 100" --vary quality=10:120 tone.wav -o out.wav
 expect_mistake "variation running backwards" "from low to high" --vary quality=90:10 tone.wav -o out.wav
 expect_mistake "variation of an unknown choice" "not one of" --vary type=Mobile,Tin-can tone.wav -o out.wav
+expect_mistake "variation with no values" "no values given for type" --vary type= tone.wav -o out.wav
+expect_mistake "variation range with no end" "no value given for dropouts" --vary dropouts=10: tone.wav -o out.wav
+expect_mistake "variation with an empty pick" "no value given for type" --vary type=Mobile,,Walkie tone.wav -o out.wav
+expect_mistake "variation of numbers and more" "'5.5.5' for quality is not a number" --vary quality=5.5.5:10 tone.wav -o out.wav
+expect_mistake "setting with no value" "no value given for quality" --set quality= tone.wav -o out.wav
+expect_mistake "setting of two points" "'5.5.5' for quality is not a number" --set quality=5.5.5 tone.wav -o out.wav
+expect_mistake "setting with its unit" "'50%' for noise is not a number: noise takes a number from 0 to 100 (%)" --set noise=50% tone.wav -o out.wav
+expect_mistake "setting with an exponent and no power" "'1e' for mix is not a number" --set mix=1e tone.wav -o out.wav
 expect_mistake "manifest that is not there" "no such file" --from-manifest none.jsonl -d outdir
 expect_mistake "manifest with inputs of its own" "give no INPUT" --from-manifest none.jsonl tone.wav -d outdir
 expect_mistake "manifest with settings" "give no --set" --from-manifest none.jsonl --set noise=3 -d outdir
@@ -117,6 +127,7 @@ broken = {
     "block-400-digits": line().replace('"block": 512', '"block": ' + "9" * 400),
     "block-twice": line().replace('"block": 512', '"block": 512, "block": 0'),
     "seed-as-text": line(line_seed="7"),
+    "seed-beyond": line(line_seed=2**62),
     "bits-24.5": line(bits=24.5),
     "bits-wrapping": line(bits=2**32 + 16),
     "tail-as-text": line(tail="yes"),
@@ -151,7 +162,8 @@ block-65537 "block" is the block size, 1 to 65536, not 65537
 block-4294967808 "block" is the block size, 1 to 65536, not 4294967808
 block-400-digits not JSON
 block-twice the key "block" appears twice
-seed-as-text "line_seed" must be a whole number, not the text "7"
+seed-as-text "line_seed" must be a whole number from -4611686018427387903 to 4611686018427387903, not the text "7"
+seed-beyond "line_seed" must be a whole number from -4611686018427387903 to 4611686018427387903, not 4611686018427387904
 bits-24.5 "bits" must be 0 (the input's own), 16, 24 or 32, not 24.5
 bits-wrapping "bits" must be 0 (the input's own), 16, 24 or 32, not 4294967312
 tail-as-text "tail" must be true or false, not the text "yes"
@@ -375,6 +387,10 @@ done
 check "without noise or dropouts the seed changes nothing" cmp -s quiet-1.wav quiet-2.wav
 check "the seed changes the dropout pattern" differs drops-1.csv drops-2.csv
 check "the default seed is 1234" cmp -s drops-default.wav drops-1234.wav
+check "a seed of 10^18 is within the range" \
+    "$render" --seed 1000000000000000000 --set dropouts=60 sweep.wav -o drops-large-seed.wav 2>/dev/null
+check "the lowest seed is within the range" \
+    "$render" --seed -4611686018427387903 --set dropouts=60 sweep.wav -o drops-lowest-seed.wav 2>/dev/null
 
 # Status labels: one row per frame, every hop (512 samples at 48 kHz), each the hop around its
 # frame's centre, so the rows tile the output: the first starts at 0, each starts where the one

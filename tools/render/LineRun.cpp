@@ -5,12 +5,35 @@
 #include <cmath>
 #include <mutex>
 
+#include <pthread.h>
+
 namespace
 {
+std::atomic<bool> abandoned{false};
+
+void takeLifetimeLock() noexcept;
+void giveLifetimeLockBack() noexcept;
+
 std::mutex& lifetimeLock()
 {
     static std::mutex lock;
+    // A process forked while another of its threads makes or frees a line would start with this lock
+    // held for good, and perhaps with the FFT planner's or the framework's own locks (its timer list,
+    // its string pool), which a render takes only inside it: fork waits for that line instead, and
+    // both processes go on with the lock free.
+    static const int forkSafe = pthread_atfork(takeLifetimeLock, giveLifetimeLockBack, giveLifetimeLockBack);
+    (void)forkSafe;
     return lock;
+}
+
+void takeLifetimeLock() noexcept
+{
+    lifetimeLock().lock();
+}
+
+void giveLifetimeLockBack() noexcept
+{
+    lifetimeLock().unlock();
 }
 
 class StatusRecorder final : public FrameEngine::StatusListener
@@ -65,6 +88,11 @@ std::optional<juce::int64> streamBlocks(LinebirdProcessor& processor, BlockSourc
     bool inputEnded = false;
     for (;;)
     {
+        if (rendersAbandoned())
+        {
+            error = "the process is exiting";
+            return std::nullopt;
+        }
         buffer.clear();
         if (!inputEnded)
         {
@@ -91,6 +119,9 @@ std::optional<juce::int64> streamBlocks(LinebirdProcessor& processor, BlockSourc
 
 juce::var parameterValues(const LinebirdProcessor& processor)
 {
+    // A property's name is an Identifier from the framework's one string pool, whose lock (one that
+    // records its owner's thread) a child forked meanwhile must not inherit held.
+    const std::lock_guard<std::mutex> lifetime(lifetimeLock());
     auto* values = new juce::DynamicObject;
     for (auto* base : processor.getParameters())
     {
@@ -140,6 +171,16 @@ private:
     int position = 0;
 };
 } // namespace
+
+void abandonAllRenders() noexcept
+{
+    abandoned.store(true);
+}
+
+bool rendersAbandoned() noexcept
+{
+    return abandoned.load(std::memory_order_relaxed);
+}
 
 const char* statusLabel(int status) noexcept
 {
@@ -214,7 +255,8 @@ std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& sourc
     return LineRun{*length, framesWithin(recorder.statuses, hop, *length + tail, sampleRate), parameters};
 }
 
-RenderedBuffer renderBuffer(const juce::AudioBuffer<float>& input, double sampleRate, const LineSetup& setup)
+std::optional<RenderedBuffer> renderBuffer(const juce::AudioBuffer<float>& input, double sampleRate,
+                                           const LineSetup& setup)
 {
     RenderedBuffer rendered;
     rendered.audio.setSize(input.getNumChannels(), input.getNumSamples() + tailSamples(setup, sampleRate));
@@ -222,7 +264,9 @@ RenderedBuffer renderBuffer(const juce::AudioBuffer<float>& input, double sample
     BufferSink sink(rendered.audio);
     std::atomic<float> progress{0.0f};
     juce::String error;
-    if (auto run = runThroughLine(setup, source, sink, input.getNumChannels(), sampleRate, progress, error))
-        rendered.frames = std::move(run->frames);
+    auto run = runThroughLine(setup, source, sink, input.getNumChannels(), sampleRate, progress, error);
+    if (!run)
+        return std::nullopt;
+    rendered.frames = std::move(run->frames);
     return rendered;
 }

@@ -76,11 +76,18 @@ std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& sourc
                                       int channels, double sampleRate, std::atomic<float>& progress,
                                       juce::String& error);
 
-// A whole buffer through the line, exactly as a file of the same audio renders.
+// A whole buffer through the line, exactly as a file of the same audio renders; nothing when the
+// renders were abandoned on the way.
 struct RenderedBuffer
 {
     juce::AudioBuffer<float> audio;
     std::vector<FrameStatus> frames;
 };
 
-RenderedBuffer renderBuffer(const juce::AudioBuffer<float>& input, double sampleRate, const LineSetup& setup);
+std::optional<RenderedBuffer> renderBuffer(const juce::AudioBuffer<float>& input, double sampleRate,
+                                           const LineSetup& setup);
+
+// For a process on its way out: every render running or still to come fails at its next block
+// ("the process is exiting"), so no thread keeps the process waiting on a long render.
+void abandonAllRenders() noexcept;
+bool rendersAbandoned() noexcept;

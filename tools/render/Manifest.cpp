@@ -142,10 +142,8 @@ bool checkFieldNames(const Json& line, juce::String& error)
 bool readLineSetup(const Json& line, LineSetup& setup, const LinebirdProcessor& reference,
                    juce::String& error)
 {
-    constexpr auto lowest = std::numeric_limits<juce::int64>::min();
-    constexpr auto highest = std::numeric_limits<juce::int64>::max();
-    if (!readWholeNumber(line["line_seed"], "line_seed", lowest, highest, "must be a whole number",
-                         setup.seed, error))
+    if (!readWholeNumber(line["line_seed"], "line_seed", -kLargestSeed, kLargestSeed,
+                         "must be a whole number " + seedRange(), setup.seed, error))
         return false;
     if (line.contains("block"))
     {

@@ -12,14 +12,25 @@ juce::File fileFromArgument(const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
 }
 
+// Up to 19 digits after leading zeros, summed in 64 unsigned bits, which hold any of them.
 std::optional<juce::int64> integerFrom(const juce::String& text, juce::int64 low, juce::int64 high)
 {
     const auto digits = text.trim();
-    const auto unsignedDigits = digits.startsWithChar('-') ? digits.substring(1) : digits;
-    if (unsignedDigits.isEmpty() || !unsignedDigits.containsOnly("0123456789") ||
-        unsignedDigits.length() > 18)
+    const auto negative = digits.startsWithChar('-');
+    const auto magnitudeText = negative ? digits.substring(1) : digits;
+    if (magnitudeText.isEmpty() || !magnitudeText.containsOnly("0123456789"))
         return std::nullopt;
-    const auto value = digits.getLargeIntValue();
+    const auto significant = magnitudeText.trimCharactersAtStart("0");
+    if (significant.length() > 19)
+        return std::nullopt;
+    std::uint64_t magnitude = 0;
+    for (auto c = significant.getCharPointer(); !c.isEmpty(); ++c)
+        magnitude = magnitude * 10 + static_cast<std::uint64_t>(*c - '0');
+    constexpr auto firstBeyond = std::uint64_t{1} << 63; // the magnitude of the lowest int64
+    if (magnitude > (negative ? firstBeyond : firstBeyond - 1))
+        return std::nullopt;
+    const auto value =
+        negative ? static_cast<juce::int64>(0 - magnitude) : static_cast<juce::int64>(magnitude);
     if (value < low || value > high)
         return std::nullopt;
     return value;
@@ -31,6 +42,39 @@ juce::String simplifiedChoice(const juce::String& text)
     return text.removeCharacters(" -_").toLowerCase();
 }
 
+// A decimal number as people write one: a sign, digits with at most one point, and an exponent.
+// Nothing else, so "5.5.5", "50%" or "1e" is refused rather than read as the number it starts with.
+bool isDecimalNumber(const juce::String& text)
+{
+    auto c = text.getCharPointer();
+    const auto skipDigits = [&c]
+    {
+        int count = 0;
+        for (; c.isDigit(); ++c)
+            ++count;
+        return count;
+    };
+    if (*c == '+' || *c == '-')
+        ++c;
+    auto digits = skipDigits();
+    if (*c == '.')
+    {
+        ++c;
+        digits += skipDigits();
+    }
+    if (digits == 0)
+        return false;
+    if (*c == 'e' || *c == 'E')
+    {
+        ++c;
+        if (*c == '+' || *c == '-')
+            ++c;
+        if (skipDigits() == 0)
+            return false;
+    }
+    return c.isEmpty();
+}
+
 std::optional<float> valueFromText(const juce::RangedAudioParameter& param, const juce::String& text)
 {
     if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
@@ -39,7 +83,7 @@ std::optional<float> valueFromText(const juce::RangedAudioParameter& param, cons
             if (simplifiedChoice(choice->choices[i]) == simplifiedChoice(text))
                 return static_cast<float>(i);
     }
-    if (!text.containsOnly("0123456789.-+eE") || text.isEmpty())
+    if (!isDecimalNumber(text))
         return std::nullopt;
     return text.getFloatValue();
 }
@@ -165,10 +209,9 @@ private:
 
     bool takeSeed(const juce::String& text)
     {
-        const auto value = integerFrom(text, std::numeric_limits<juce::int64>::min() / 2,
-                                       std::numeric_limits<juce::int64>::max() / 2);
+        const auto value = integerFrom(text, -kLargestSeed, kLargestSeed);
         if (!value)
-            return fail("--seed must be a whole number");
+            return fail("--seed must be a whole number " + seedRange());
         options.seed = *value;
         return true;
     }
@@ -226,39 +269,56 @@ private:
 } // namespace
 
 std::optional<Assignment> assignmentFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                         juce::String& error)
+                                         juce::String& error, const juce::String& listing)
 {
     const auto id = text.upToFirstOccurrenceOf("=", false, false).trim();
     auto* param = reference.apvts.getParameter(id);
     if (!text.contains("=") || param == nullptr)
     {
-        error = "unknown parameter '" + id + "' (see --list)";
+        error = "unknown parameter '" + id + "' (see " + listing + ")";
         return std::nullopt;
     }
     return Assignment{*param, id, text.fromFirstOccurrenceOf("=", false, false).trim()};
 }
 
 std::optional<ParameterSetting> settingFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                            juce::String& error)
+                                            juce::String& error, const juce::String& listing)
 {
-    const auto assignment = assignmentFrom(text, reference, error);
+    const auto assignment = assignmentFrom(text, reference, error, listing);
     if (!assignment)
         return std::nullopt;
     const auto& [param, id, valueText] = *assignment;
+    if (valueText.isEmpty())
+    {
+        error = "no value given for " + id;
+        return std::nullopt;
+    }
     const auto value = valueFromText(param, valueText);
+    const auto& range = param.getNormalisableRange();
+    const auto span = juce::String(range.start) + " to " + juce::String(range.end);
     if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param); choice != nullptr && !value)
     {
         error = "'" + valueText + "' for " + id + " is not one of: " + choice->choices.joinIntoString(", ");
         return std::nullopt;
     }
-    const auto& range = param.getNormalisableRange();
-    if (!value || !std::isfinite(*value) || *value < range.start || *value > range.end)
+    if (!value)
     {
-        error = "value '" + valueText + "' for " + id + " is outside " + juce::String(range.start) + " to " +
-                juce::String(range.end);
+        const auto unit = param.getLabel().isEmpty() ? juce::String() : " (" + param.getLabel() + ")";
+        error = "'" + valueText + "' for " + id + " is not a number: " + id + " takes a number from " + span +
+                unit;
+        return std::nullopt;
+    }
+    if (!std::isfinite(*value) || *value < range.start || *value > range.end)
+    {
+        error = "value '" + valueText + "' for " + id + " is outside " + span;
         return std::nullopt;
     }
     return ParameterSetting{id, *value};
+}
+
+juce::String seedRange()
+{
+    return "from " + juce::String(-kLargestSeed) + " to " + juce::String(kLargestSeed);
 }
 
 juce::File RenderOptions::outputFor(const juce::File& input) const
@@ -289,7 +349,9 @@ juce::String renderHelp()
            "  --list               print the parameters and the line types, then stop\n"
            "  --bits 16|24|32      output bit depth (32 is floating point); default: the input's\n"
            "  --tail               keep the line's tail after the input ends\n"
-           "  --seed N             the dropout and noise sequence (default 1234, the plug-in's own)\n"
+           "  --seed N             the dropout and noise sequence (default 1234, the plug-in's own), a "
+           "whole\n"
+           "                       number from -4611686018427387903 to 4611686018427387903\n"
            "  --status FILE.csv    the line status of every frame: file,start,end,status,label\n"
            "  --vary ID=LO:HI      a value for every file, drawn from LO to HI in the parameter's units\n"
            "  --vary ID=A,B,C      a value for every file, picked from the list (numbers or choices)\n"

@@ -43,21 +43,27 @@ struct RenderOptions
     juce::File outputFor(const juce::File& input) const;
 };
 
+// A run's seed, from --seed or from Python: a whole number from -kLargestSeed to
+// kLargestSeed (2^62 - 1). seedRange() says so in messages: "from -4611686018427387903 to ...".
+constexpr juce::int64 kLargestSeed = std::numeric_limits<juce::int64>::max() / 2;
+juce::String seedRange();
+
 // "ID=..." split into the parameter it names and the text after the '='. On an unknown ID,
-// nothing, with one line for the user in `error`.
+// nothing, with one line for the user in `error` that points to `listing`, where the parameters are
+// listed for the one who reads it.
 struct Assignment
 {
     const juce::RangedAudioParameter& param;
     juce::String id, valueText;
 };
 std::optional<Assignment> assignmentFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                         juce::String& error);
+                                         juce::String& error, const juce::String& listing = "--list");
 
 // "ID=VALUE" as --set takes it: a value in the parameter's own units, or a choice's text in any
-// case and with or without spaces, dashes and underscores. On a mistake, nothing, with one line for
-// the user in `error`.
+// case and with or without spaces, dashes and underscores. The whole value is read: a number with
+// anything after it is refused. On a mistake, nothing, with one line for the user in `error`.
 std::optional<ParameterSetting> settingFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                            juce::String& error);
+                                            juce::String& error, const juce::String& listing = "--list");
 
 // The command line, checked against the processor's own parameters, the presets and the output
 // formats before any file is touched. On a mistake, returns nothing and puts one line for the

@@ -1,5 +1,7 @@
 #include "Variation.h"
 
+#include <cmath>
+
 namespace
 {
 // SplitMix64: a small generator whose every output is a well-mixed function of its state, so
@@ -36,15 +38,27 @@ std::uint64_t hashOf(const juce::String& key) noexcept
     return hash;
 }
 
+// Every step of the parameter's grid from LO to HI has the same chance, the two ends included; a
+// parameter without steps is drawn evenly between them.
+float drawBetween(const Variation& variation, double u)
+{
+    const auto& range = variation.range;
+    const auto [low, high] = *variation.between;
+    if (!(range.interval > 0.0f))
+        return range.snapToLegalValue(static_cast<float>(low + u * (static_cast<double>(high) - low)));
+    const auto stepOf = [&range](float value)
+    { return std::floor((static_cast<double>(value) - range.start) / range.interval + 0.5); };
+    const auto first = stepOf(low);
+    const auto steps = stepOf(high) - first + 1.0;
+    const auto step = first + std::min(steps - 1.0, std::floor(u * steps));
+    return range.snapToLegalValue(static_cast<float>(range.start + step * range.interval));
+}
+
 float drawOne(const Variation& variation, Draws& draws)
 {
     const auto u = draws.uniform();
     if (variation.between)
-    {
-        const auto [low, high] = *variation.between;
-        const auto value = static_cast<float>(low + u * (static_cast<double>(high) - low));
-        return variation.range.snapToLegalValue(value);
-    }
+        return drawBetween(variation, u);
     const auto count = variation.picks.size();
     return variation.picks[std::min(count - 1, static_cast<size_t>(u * static_cast<double>(count)))];
 }
@@ -60,22 +74,30 @@ std::optional<float> valueOf(const juce::String& id, const juce::String& text,
 } // namespace
 
 std::optional<Variation> variationFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                       juce::String& error)
+                                       juce::String& error, const juce::String& listing)
 {
-    const auto assignment = assignmentFrom(text, reference, error);
+    const auto assignment = assignmentFrom(text, reference, error, listing);
     if (!assignment)
         return std::nullopt;
     const auto& [param, id, values] = *assignment;
+    if (values.isEmpty())
+    {
+        error = "no values given for " + id + " to draw from";
+        return std::nullopt;
+    }
     Variation variation{id, param.getNormalisableRange(), std::nullopt, {}};
     if (values.contains(":"))
     {
-        const auto low = valueOf(id, values.upToFirstOccurrenceOf(":", false, false), reference, error);
-        const auto high = valueOf(id, values.fromFirstOccurrenceOf(":", false, false), reference, error);
+        const auto lowText = values.upToFirstOccurrenceOf(":", false, false);
+        const auto highText = values.fromFirstOccurrenceOf(":", false, false);
+        const auto low = valueOf(id, lowText, reference, error);
+        const auto high = valueOf(id, highText, reference, error);
         if (!low || !high)
             return std::nullopt;
         if (*low > *high)
         {
-            error = "--vary " + text + ": the range must run from low to high";
+            error = "the range for " + id + " must run from low to high, not from " + lowText.trim() +
+                    " to " + highText.trim();
             return std::nullopt;
         }
         variation.between = std::make_pair(*low, *high);
