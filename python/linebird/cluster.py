@@ -289,8 +289,10 @@ def _client(options, workers):
 
 def _kill_workers(cluster):
     """The local workers ended mid-file: closed in order, each would first finish the file it
-    renders, whose result would no longer reach the records."""
+    renders, whose result would no longer reach the records. Each nanny is told first that the
+    cluster is closing, or it would start its worker again, only for the close to stop it half made."""
     for nanny in cluster.workers.values():
+        nanny.close_gracefully(reason="linebird-cluster stopped")
         with contextlib.suppress(ProcessLookupError, TypeError):
             os.kill(nanny.pid, signal.SIGKILL)
 

@@ -321,7 +321,7 @@ def test_a_signal_stops_a_local_cluster_run_leaving_whole_files_recorded(tmp_pat
 
     assert status == 128 + number, said
     assert said.splitlines()[-1:] == ["linebird-cluster: interrupted; unfinished files removed"], said
-    assert "Traceback" not in said and "distributed" not in said
+    assert "Traceback" not in said and "distributed" not in said, said
     assert not list(out.glob(".*.part"))
     assert not list((tmp_path / "tmp").iterdir())  # no dask-worker-space, no scratch folder
     # Every file the records name is whole on disk; a file whose worker finished it as the signal came
