@@ -178,7 +178,10 @@ def run_script(script, timeout):
     finally:
         with contextlib.suppress(ProcessLookupError):
             os.killpg(process.pid, signal.SIGKILL)
-        rest, errors = process.communicate()
+        # Through the same buffered readers as the first line: communicate() reads the pipes
+        # beneath them, and would lose what readline() had already taken in with the first line.
+        rest, errors = process.stdout.read(), process.stderr.read()
+        process.wait()
     return process.returncode, first + rest, errors, exiting
 
 
