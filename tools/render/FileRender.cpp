@@ -165,20 +165,11 @@ private:
     AudioInput& input;
 };
 
-bool stopped(juce::String& error)
-{
-    error = "interrupted";
-    return false;
-}
-
 // Where the audio of a record-only render goes: its output exists already.
 class DiscardingSink final : public BlockSink
 {
 public:
-    bool write(const juce::AudioBuffer<float>&, int, int, juce::String& error) override
-    {
-        return !interruption::stopRequested() || stopped(error);
-    }
+    bool write(const juce::AudioBuffer<float>&, int, int, juce::String&) override { return true; }
 };
 
 class FileSink final : public BlockSink
@@ -191,8 +182,6 @@ public:
 
     bool write(const juce::AudioBuffer<float>& buffer, int start, int count, juce::String& error) override
     {
-        if (interruption::stopRequested())
-            return stopped(error);
         if (writer.isFloatingPoint() ? writer.writeFromAudioSampleBuffer(buffer, start, count)
                                      : writeAsIntegers(buffer, start, count))
             return true;

@@ -1,5 +1,7 @@
 #include "Interruption.h"
 
+#include "LineRun.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -90,6 +92,7 @@ void stopOnSignals()
             {
                 const std::lock_guard<std::mutex> waking(state.lock);
                 state.signal.store(signal);
+                abandonAllRenders();
                 if (state.wake)
                 {
                     state.wake();

@@ -16,7 +16,8 @@ namespace interruption
 // ignored.
 void stopOnSignals();
 
-// True once a signal has asked the run to stop: a render ends at its next block.
+// True once a signal has asked the run to stop; every render then ends at its next block
+// (abandonAllRenders).
 bool stopRequested() noexcept;
 
 // While one exists, a signal asks the run to stop and calls `wake`; the watcher then gives the main

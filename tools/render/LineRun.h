@@ -87,7 +87,8 @@ struct RenderedBuffer
 std::optional<RenderedBuffer> renderBuffer(const juce::AudioBuffer<float>& input, double sampleRate,
                                            const LineSetup& setup);
 
-// For a process on its way out: every render running or still to come fails at its next block
-// ("the process is exiting"), so no thread keeps the process waiting on a long render.
+// For a process on its way out (a signal, an interpreter exiting): every render running or still
+// to come fails at its next block ("the process is exiting"), so no thread keeps it waiting on a
+// long render.
 void abandonAllRenders() noexcept;
 bool rendersAbandoned() noexcept;
