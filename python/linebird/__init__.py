@@ -5,9 +5,9 @@
     out, status = linebird.render(audio, rate, type="Walkie", dropouts=30, seed=7)
 
 Audio is a numpy array as soundfile reads it: (frames,) for mono or (frames, channels) with one or
-two channels, floating-point samples (float32, float64, float16, either byte order). Settings go by parameter ID (see parameters()), each a
-number in the parameter's own units or a choice's text, read exactly as linebird-render's --set
-reads them. For many files at once, see linebird.cluster.
+two channels, floating-point samples (float32, float64, float16, either byte order). Settings go by
+parameter ID (see parameters()), each a number in the parameter's own units or a choice's text,
+read exactly as linebird-render's --set reads them. For many files at once, see linebird.cluster.
 """
 
 import math
@@ -65,9 +65,8 @@ def draw(key, *, seed=DEFAULT_SEED, **variations):
     seed: returns (line_seed, settings), to pass on as render(audio, rate, seed=line_seed,
     **settings). Each variation is a range, "LO:HI" or (LO, HI), from which every step of the
     parameter (LO and HI included) is drawn as often, or a list of values or choices to pick from,
-    "A,B,C" or [A, B, C]. The
-    draws depend on the seed and the key alone, so a file gets the same line in any order, in any
-    process and on any machine. Settings come back as a manifest records them: a choice's text, or a
+    "A,B,C" or [A, B, C]. The draws depend on the seed and the key alone, so a file gets the same
+    line in any order, in any process and on any machine. Settings come back as a manifest records them: a choice's text, or a
     number to the decimals of the parameter's step."""
     if not isinstance(key, str) or not key:
         raise TypeError(f"key must be a file's name, not {key!r}")
@@ -231,7 +230,8 @@ def _check_text(what, text):
 
 def _setting_texts(settings):
     """Settings as --set takes them, "ID=VALUE", for the engine's own parser to check."""
-    return [f"{_check_text('parameter ID', name)}={_setting_text(name, value)}" for name, value in settings.items()]
+    return [f"{_check_text('parameter ID', name)}={_setting_text(name, value)}"
+            for name, value in settings.items()]
 
 
 def _setting_text(name, value):
