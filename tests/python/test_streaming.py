@@ -165,11 +165,11 @@ def test_a_line_is_neither_copied_nor_pickled():
     assert "sample rate, channels, seed and settings" in str(raised.value)
 
 
-def run_script(script, timeout):
+def run_script(script, timeout, arguments=()):
     """The script's (exit code, stdout, stderr, seconds from its line "done" to its exit). In a
     process group of its own, so that whatever it forked is gone with it too."""
-    process = subprocess.Popen([sys.executable, "-c", textwrap.dedent(script)], stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, text=True, start_new_session=True)
+    process = subprocess.Popen([sys.executable, "-c", textwrap.dedent(script), *map(str, arguments)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
     try:
         first = process.stdout.readline()
         done = time.monotonic()
@@ -223,14 +223,21 @@ def test_the_interpreter_exits_at_once_while_daemon_threads_render_and_stream():
     assert exiting < 1.0
 
 
-def test_children_forked_while_a_thread_renders_never_hang():
+def test_children_forked_while_a_thread_renders_never_hang(tmp_path):
     returncode, output, errors, _ = run_script("""
-        import os, sys, threading, time
+        import os, sys, threading, time, wave
         import numpy as np
         import linebird
+        from linebird import _linebird
 
         take = np.random.default_rng(1).standard_normal(2400).astype(np.float32) * 0.1
         expected = linebird.render(take, 48000, dropouts=50)[0].tobytes()
+        # A cluster worker's render of a file, whose job and result travel as JSON.
+        folder = sys.argv[1]
+        with wave.open(os.path.join(folder, "take.wav"), "wb") as file:
+            file.setnchannels(1), file.setsampwidth(2), file.setframerate(48000)
+            file.writeframes((take * 32767).astype("<i2").tobytes())
+        job = _linebird.plan([os.path.join(folder, "take.wav"), "-d", os.path.join(folder, "out")]).jobs[0]
 
         def keep_rendering():
             # Short takes: most of the time goes to making and freeing lines.
@@ -238,6 +245,7 @@ def test_children_forked_while_a_thread_renders_never_hang():
                 while True:
                     linebird.render(take, 48000, dropouts=50)
                     linebird.Line(48000, 1).process(take)
+                    _linebird.render_job(job)
             except RuntimeError as error:
                 assert "the interpreter is exiting" in str(error), error
 
@@ -260,5 +268,5 @@ def test_children_forked_while_a_thread_renders_never_hang():
             elif os.waitstatus_to_exitcode(ended[1]) != 0:
                 failed += 1
         print(f"hung {hung}, failed {failed}", flush=True)
-    """, timeout=170)
+    """, timeout=170, arguments=[tmp_path])
     assert (returncode, output, errors) == (0, "done\nhung 0, failed 0\n", "")
