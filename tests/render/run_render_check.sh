@@ -341,6 +341,17 @@ if mount -t tmpfs -o size=64k tmpfs full 2>/dev/null; then
     check "full disk: named with the reason ($(head -1 err))" grep -qi "writing failed: .*/full/sweep.wav: no space left on device" err
     check "full disk: nothing left behind ($(ls -A full))" test -z "$(ls -A full)"
     umount full
+    # A status table of 62,348 bytes on 60 KiB: the disk takes all but part of its last write,
+    # which the file stream does not report as an error.
+    mount -t tmpfs -o size=60k tmpfs full
+    sox -n -r 48000 -c 1 -b 16 long-status.wav synth 18.5 sine 440 gain -6
+    "$render" long-status.wav -o ol.wav --status full/status.csv 2>err
+    code=$?
+    check "full disk under the status table: the run fails (exit $code)" test "$code" -eq 1
+    check "full disk under the status table: says so ($(tail -1 err))" \
+        grep -q "cannot write .*/full/status.csv: only 61440 of 62348 bytes could be written" err
+    check "full disk under the status table: nothing left behind ($(ls -A full))" test -z "$(ls -A full)"
+    umount full
 else
     echo "render_check: full disk skipped (cannot mount a tmpfs here)"
 fi

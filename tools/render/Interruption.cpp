@@ -159,6 +159,13 @@ bool writeWhole(const juce::File& target, const std::function<void(juce::OutputS
         out->flush();
         written = out->getStatus().wasOk();
         reason = out->getStatus().getErrorMessage();
+        // The stream's last flush reports no error when the disk takes only part of it.
+        if (const auto size = temporary.getSize(); written && size != out->getPosition())
+        {
+            written = false;
+            reason = "only " + juce::String(size) + " of " + juce::String(out->getPosition()) +
+                     " bytes could be written (is the disk full?)";
+        }
     }
     if (written &&
         std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
