@@ -206,6 +206,18 @@ juce::var recordedValue(const juce::RangedAudioParameter& param, float value)
     return juce::String(static_cast<double>(value), decimals).getDoubleValue();
 }
 
+void applySettings(LinebirdProcessor& processor, const juce::MemoryBlock& presetState,
+                   const std::vector<ParameterSetting>& settings)
+{
+    if (presetState.getSize() > 0)
+        processor.setStateInformation(presetState.getData(), static_cast<int>(presetState.getSize()));
+    for (const auto& setting : settings)
+    {
+        auto* param = processor.apvts.getParameter(setting.id);
+        param->setValueNotifyingHost(param->convertTo0to1(setting.value));
+    }
+}
+
 int tailSamples(const LineSetup& setup, double sampleRate) noexcept
 {
     return setup.keepTail ? juce::roundToInt(LinebirdProcessor::kTailSeconds * sampleRate) : 0;
@@ -215,14 +227,7 @@ std::unique_ptr<LinebirdProcessor> makeLine(const LineSetup& setup, int channels
 {
     const std::lock_guard<std::mutex> lifetime(lifetimeLock());
     auto processor = std::make_unique<LinebirdProcessor>(setup.seed);
-    if (setup.presetState.getSize() > 0)
-        processor->setStateInformation(setup.presetState.getData(),
-                                       static_cast<int>(setup.presetState.getSize()));
-    for (const auto& setting : setup.settings)
-    {
-        auto* param = processor->apvts.getParameter(setting.id);
-        param->setValueNotifyingHost(param->convertTo0to1(setting.value));
-    }
+    applySettings(*processor, setup.presetState, setup.settings);
     const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     processor->setBusesLayout({{layout}, {layout}});
     processor->setRateAndBufferSizeDetails(sampleRate, setup.blockSize);

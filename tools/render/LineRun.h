@@ -29,6 +29,10 @@ struct LineSetup
     bool keepTail = false;
 };
 
+// The preset's state, then the settings in order, as a render and a saved preset take them.
+void applySettings(LinebirdProcessor& processor, const juce::MemoryBlock& presetState,
+                   const std::vector<ParameterSetting>& settings);
+
 // The tail a render keeps with keepTail, in samples at `sampleRate`.
 int tailSamples(const LineSetup& setup, double sampleRate) noexcept;
 

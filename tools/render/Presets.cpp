@@ -1,6 +1,7 @@
 #include "Presets.h"
 
 #include "InputFiles.h"
+#include "LineRun.h"
 
 #include <cstring>
 
@@ -108,14 +109,7 @@ bool write(const juce::File& file, LinebirdProcessor& processor, juce::String& e
 bool writeSettings(const RenderOptions& options, juce::String& error)
 {
     LinebirdProcessor processor;
-    if (options.presetState.getSize() > 0)
-        processor.setStateInformation(options.presetState.getData(),
-                                      static_cast<int>(options.presetState.getSize()));
-    for (const auto& setting : options.settings)
-    {
-        auto* param = processor.apvts.getParameter(setting.id);
-        param->setValueNotifyingHost(param->convertTo0to1(setting.value));
-    }
+    applySettings(processor, options.presetState, options.settings);
     return write(options.savePreset, processor, error);
 }
 } // namespace presets
