@@ -3,7 +3,7 @@
 // the codec's shares measured on their own. Run the Release build: build/bench/linebird_bench
 // [seconds [type]]
 
-#include "product/Processor.h"
+#include "plugin/Processor.h"
 #include "shared/Signals.h"
 
 #include <algorithm>

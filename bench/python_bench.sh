@@ -9,7 +9,7 @@
 # usage: bench/python_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
-render="$build/tools/linebird-render"
+render="$build/apps/linebird-render"
 export PYTHONPATH="$build/python"
 work=$(mktemp -d)
 servers=()

@@ -11,7 +11,7 @@ seconds=${3:-60}
 rate=${4:-48000}
 clips=${5:-100}
 long_seconds=${6:-60}
-render="$build/tools/linebird-render"
+render="$build/apps/linebird-render"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

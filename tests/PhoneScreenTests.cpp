@@ -5,8 +5,8 @@
 #include "helpers/ColourNear.h"
 #include "helpers/Parameters.h"
 #include "helpers/Printers.h"
-#include "product/PhoneScreen.h"
-#include "product/Processor.h"
+#include "plugin/PhoneScreen.h"
+#include "plugin/Processor.h"
 #include "vxui/Palette.h"
 
 #include <catch2/catch.hpp>

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup-debian.sh
 bash tools/build.sh VXLinebird_VST3 VXLinebird_LV2 VXLinebird_Standalone linebird-render _linebird
 
-artefacts=build/VXLinebird_artefacts/Release
+artefacts=build/plugin/VXLinebird_artefacts/Release
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/VX Linebird.vst3" "$HOME/.lv2/VX Linebird.lv2"
 cp -r "$artefacts/VST3/VX Linebird.vst3" "$HOME/.vst3/"
@@ -24,7 +24,7 @@ echo "installed: $site/linebird; in /usr/bin/python3: import linebird; out, stat
 mkdir -p out
 espeak-ng -s 150 -w out/voice.wav \
     "Hello, can you hear me? The line is breaking up. I will call you back in five minutes."
-render=build/tools/linebird-render
+render=build/apps/linebird-render
 mapfile -t types < <(bash tools/line-types.sh "$render")
 ((${#types[@]})) || exit 1
 for type in "${types[@]}"; do

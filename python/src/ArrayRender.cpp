@@ -1,7 +1,7 @@
 #include "ArrayRender.h"
 
 #include "Engine.h"
-#include "LineRun.h"
+#include "render/LineRun.h"
 
 namespace py = pybind11;
 

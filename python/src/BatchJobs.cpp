@@ -1,11 +1,11 @@
 #include "BatchJobs.h"
 
 #include "Engine.h"
-#include "Jobs.h"
-#include "LineRun.h"
-#include "ParameterList.h"
-#include "Presets.h"
-#include "Variation.h"
+#include "render/Jobs.h"
+#include "render/LineRun.h"
+#include "render/ParameterList.h"
+#include "render/Presets.h"
+#include "render/Variation.h"
 
 #include <pybind11/stl.h>
 

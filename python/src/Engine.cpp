@@ -1,6 +1,6 @@
 #include "Engine.h"
 
-#include "LineRun.h"
+#include "render/LineRun.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "AudioArrays.h"
 #include "Engine.h"
-#include "LineRun.h"
+#include "render/LineRun.h"
 
 #include <mutex>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "helpers/Finite.h"
 #include "helpers/TemporaryHome.h"
-#include "product/Processor.h"
+#include "plugin/Processor.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>

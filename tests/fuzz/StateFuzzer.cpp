@@ -3,7 +3,7 @@
 // next save must be ours (our root tag), and that save must load into another instance with every
 // value the same. A failed check aborts, and libFuzzer keeps the input that caused it.
 
-#include "product/Processor.h"
+#include "plugin/Processor.h"
 
 #include <cmath>
 #include <cstdint>

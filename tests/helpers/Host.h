@@ -1,7 +1,7 @@
 #pragma once
 
 #include "helpers/Parameters.h"
-#include "product/Processor.h"
+#include "plugin/Processor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

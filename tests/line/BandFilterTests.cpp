@@ -1,6 +1,6 @@
 #include "helpers/Levels.h"
-#include "product/line/BandFilters.h"
-#include "product/line/PostFilters.h"
+#include "line/BandFilters.h"
+#include "line/PostFilters.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>

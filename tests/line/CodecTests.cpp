@@ -1,4 +1,4 @@
-#include "product/line/Codec.h"
+#include "line/Codec.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>

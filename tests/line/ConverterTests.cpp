@@ -1,5 +1,5 @@
-#include "product/LineProfile.h"
-#include "product/line/Converter.h"
+#include "line/Converter.h"
+#include "line/LineProfile.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>

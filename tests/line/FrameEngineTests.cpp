@@ -1,7 +1,7 @@
 // The frame engine, its codec and its dropouts, each driven alone.
 
-#include "product/LineProfile.h"
-#include "product/line/FrameEngine.h"
+#include "line/FrameEngine.h"
+#include "line/LineProfile.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>

@@ -1,8 +1,8 @@
 // The leveler and the gate, each driven alone.
 
-#include "product/LineProfile.h"
-#include "product/line/Gate.h"
-#include "product/line/Leveler.h"
+#include "line/Gate.h"
+#include "line/Leveler.h"
+#include "line/LineProfile.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>

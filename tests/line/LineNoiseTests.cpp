@@ -1,7 +1,7 @@
 // The line noise alone: its envelope, its crackle and its hum.
 
-#include "product/LineProfile.h"
-#include "product/line/LineNoise.h"
+#include "line/LineNoise.h"
+#include "line/LineProfile.h"
 
 #include <catch2/catch.hpp>
 

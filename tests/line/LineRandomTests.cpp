@@ -1,6 +1,6 @@
 // The line's inlined generator against juce::Random, whose sequence every seed's sound was made with.
 
-#include "product/line/LineRandom.h"
+#include "line/LineRandom.h"
 
 #include <catch2/catch.hpp>
 

@@ -1,4 +1,4 @@
-#include "product/LineProfile.h"
+#include "line/LineProfile.h"
 
 #include <catch2/catch.hpp>
 

@@ -1,10 +1,10 @@
 // The loudspeaker, the room and the echoes, each driven alone, and the saturation's tanh.
 
 #include "helpers/Levels.h"
-#include "product/LineProfile.h"
-#include "product/line/Echoes.h"
-#include "product/line/Room.h"
-#include "product/line/Speaker.h"
+#include "line/Echoes.h"
+#include "line/LineProfile.h"
+#include "line/Room.h"
+#include "line/Speaker.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>

@@ -5,7 +5,7 @@
 # usage: run_render_check.sh BUILD_DIR
 set -uo pipefail
 
-render="$(cd "$1" && pwd)/tools/linebird-render"
+render="$(cd "$1" && pwd)/apps/linebird-render"
 here="$(cd "$(dirname "$0")" && pwd)"
 work=$(mktemp -d)
 trap 'umount "$work/full" 2>/dev/null; rm -rf "$work"' EXIT

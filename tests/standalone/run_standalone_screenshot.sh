@@ -6,7 +6,7 @@
 # usage: run_standalone_screenshot.sh BUILD_DIR
 set -euo pipefail
 
-app="$1/VXLinebird_artefacts/Release/Standalone/VX Linebird"
+app="$1/plugin/VXLinebird_artefacts/Release/Standalone/VX Linebird"
 artefacts="$1/test-artefacts"
 shot="$artefacts/standalone.png"
 mkdir -p "$artefacts"

@@ -36,8 +36,8 @@ need_tool() {
 # configured otherwise); take Release first, then whatever else is there.
 find_bundle() {
     local kind="$1" suffix="$2" candidate
-    for candidate in "$BUILD_DIR/VXLinebird_artefacts/Release/$kind/$LINEBIRD_NAME.$suffix" \
-                     "$BUILD_DIR"/VXLinebird_artefacts/*/"$kind/$LINEBIRD_NAME.$suffix"; do
+    for candidate in "$BUILD_DIR/plugin/VXLinebird_artefacts/Release/$kind/$LINEBIRD_NAME.$suffix" \
+                     "$BUILD_DIR"/plugin/VXLinebird_artefacts/*/"$kind/$LINEBIRD_NAME.$suffix"; do
         if [[ -d "$candidate" ]]; then
             echo "$candidate"
             return 0
@@ -49,7 +49,7 @@ find_bundle() {
 need_bundle() {
     local kind="$1" suffix="$2" path
     path="$(find_bundle "$kind" "$suffix")" ||
-        fail "no $kind bundle '$LINEBIRD_NAME.$suffix' under $BUILD_DIR/VXLinebird_artefacts (build the VXLinebird_$kind target)"
+        fail "no $kind bundle '$LINEBIRD_NAME.$suffix' under $BUILD_DIR/plugin/VXLinebird_artefacts (build the VXLinebird_$kind target)"
     echo "$path"
 }
 

@@ -44,7 +44,7 @@ lv2_data_as_ntriples "$WORK_DIR/lv2info.txt" "$WORK_DIR/triples.nt"
 python3 -B "$HOSTS_DIR/lv2_choices.py" "$WORK_DIR/triples.nt" >"$WORK_DIR/choices.tsv" ||
     fail "could not read the LV2's choices"
 # The line types as the plug-in itself orders them, for the choice each label should store.
-bash "$REPO_DIR/tools/line-types.sh" "$BUILD_DIR/tools/linebird-render" >"$WORK_DIR/types.txt" ||
+bash "$REPO_DIR/tools/line-types.sh" "$BUILD_DIR/apps/linebird-render" >"$WORK_DIR/types.txt" ||
     fail "could not list the line types (build the linebird-render target)"
 
 status=0

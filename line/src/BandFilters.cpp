@@ -1,0 +1,15 @@
+#include "line/BandFilters.h"
+
+#include "line/Limits.h"
+
+void BandFilters::setup(const LineProfile& profile, float fs) noexcept LINEBIRD_NONBLOCKING
+{
+    highPass.setHighPass(fs, profile.lowHz);
+    lowPass.setLowPass(fs, belowNyquist(profile.highHz, fs));
+}
+
+void BandFilters::clear()
+{
+    highPass.clear();
+    lowPass.clear();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "line/LineProfile.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class LinebirdProcessor;
+
+namespace lbd
+{
+// The animated phone and pass-band chart above the product editor. It keeps no state of its own:
+// every paint reads the processor afresh, so the timer only has to ask for a repaint.
+class PhoneScreen : public juce::Component, public juce::Timer
+{
+public:
+    explicit PhoneScreen(LinebirdProcessor& processor);
+    ~PhoneScreen() override;
+
+    void paint(juce::Graphics& g) override;
+    void timerCallback() override;
+
+    static juce::String timerText(bool bypassed, double seconds);
+    static juce::String statusText(bool bypassed, int status);
+    static float passBandTop(const LineProfile& profile, double sampleRate);
+    static juce::String bandLabel(const LineProfile& profile, double sampleRate);
+
+private:
+    LinebirdProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PhoneScreen)
+};
+} // namespace lbd

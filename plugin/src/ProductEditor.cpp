@@ -1,0 +1,82 @@
+#include "plugin/ProductEditor.h"
+
+#include "BinaryData.h"
+#include "plugin/PhoneScreen.h"
+#include "plugin/Processor.h"
+#include "vxui/Editor.h"
+#include "vxui/Palette.h"
+#include "vxui/ScaledEditor.h"
+
+namespace
+{
+constexpr int kScreenHeight = 190;
+// The meter spans the 60 dB below full scale.
+constexpr float kMeterRangeDb = 60.0f;
+
+// The read-out above the meter: the level the bar draws, in dBFS. An empty bar is the floor.
+juce::String outputLevelText(float meterLevel)
+{
+    if (meterLevel <= 0.0f)
+        return "-inf dB";
+    const auto tenthsOfDb = std::round(10.0f * (meterLevel - kMeterRangeDb));
+    // Rounded first, so a level just under full scale reads "0.0 dB", not "-0.0 dB".
+    return juce::String(tenthsOfDb == 0.0f ? 0.0f : tenthsOfDb / 10.0f, 1) + " dB";
+}
+
+// The phone display stacked above the maker's generic panel of controls.
+class LbdEditor : public juce::AudioProcessorEditor
+{
+public:
+    LbdEditor(LinebirdProcessor& lineProcessor, std::unique_ptr<vx::Editor> panel)
+        : juce::AudioProcessorEditor(lineProcessor), editor(std::move(panel)), screen(lineProcessor)
+    {
+        addAndMakeVisible(*editor);
+        addAndMakeVisible(screen);
+        setSize(editor->getWidth(), editor->getHeight() + kScreenHeight);
+    }
+
+    void paint(juce::Graphics& g) override { g.fillAll(vx::kBg); }
+
+    void resized() override
+    {
+        screen.setBounds(0, 0, getWidth(), kScreenHeight);
+        editor->setBounds(0, kScreenHeight, editor->getWidth(), editor->getHeight());
+    }
+
+private:
+    std::unique_ptr<vx::Editor> editor;
+    lbd::PhoneScreen screen;
+};
+
+std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
+{
+    auto panel = std::make_unique<vx::Editor>(
+        processor, processor.apvts, lbd::panelControls(), "Linebird", "Out",
+        [&processor] { return std::max(0.0f, kMeterRangeDb + processor.outputLevelDb.load()); },
+        kMeterRangeDb, nullptr, 0, 0);
+    panel->meterText = [&meter = *panel] { return outputLevelText(meter.meterLevel); };
+    panel->meterUpward = true;
+    panel->logo = lbd::makerLogo();
+    panel->comboWidths.push_back({"type", 30});
+    panel->resized();
+    panel->addMiniToggle("noise", "noisemode", "ALWAYS");
+    panel->followHostBypass([&processor] { return processor.hostBypassed.load(); });
+    return panel;
+}
+} // namespace
+
+juce::StringArray lbd::panelControls()
+{
+    return {"!bypass", "=type",   "quality", "dropouts", "gate",
+            "leveler", "speaker", "noise",   "mix",      "output"};
+}
+
+juce::Image lbd::makerLogo()
+{
+    return juce::ImageCache::getFromMemory(BinaryData::logo_png, BinaryData::logo_pngSize);
+}
+
+juce::AudioProcessorEditor* LinebirdProcessor::createEditor()
+{
+    return new vx::ScaledEditor(*this, new LbdEditor(*this, makePanel(*this)));
+}

@@ -1,6 +1,0 @@
-#include "product/Processor.h"
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new LinebirdProcessor();
-}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "render/RenderOptions.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The line status of one frame, over the stretch of output its row of the status table covers.
+struct FrameStatus
+{
+    double startSeconds, endSeconds;
+    int status; // a linestatus::Status
+};
+
+// "on call", "signal lost" or "poor connection": how the status table names a status.
+const char* statusLabel(int status) noexcept;
+
+// Everything that decides what a render sounds like, apart from the audio itself.
+struct LineSetup
+{
+    juce::MemoryBlock presetState;          // the plug-in's own state blob, applied first; may be empty
+    std::vector<ParameterSetting> settings; // then these, in order
+    juce::int64 seed = LinebirdProcessor::kDefaultSeed;
+    int blockSize = 512;
+    bool keepTail = false;
+};
+
+// The preset's state, then the settings in order, as a render and a saved preset take them.
+void applySettings(LinebirdProcessor& processor, const juce::MemoryBlock& presetState,
+                   const std::vector<ParameterSetting>& settings);
+
+// The tail a render keeps with keepTail, in samples at `sampleRate`.
+int tailSamples(const LineSetup& setup, double sampleRate) noexcept;
+
+// A parameter's value as records show it: a choice's text, or a number to the decimals of the
+// parameter's step (-0.4, not the float nearest to it, -0.3999996), which reads back as the same
+// setting.
+juce::var recordedValue(const juce::RangedAudioParameter& param, float value);
+
+// A processor set up and prepared as a host would: safe to call from any thread, since making and
+// freeing processors is serialised (the FFT library plans its transforms in shared tables, and the
+// parameter tree registers itself with the framework's timer thread).
+std::unique_ptr<LinebirdProcessor> makeLine(const LineSetup& setup, int channels, double sampleRate);
+void freeLine(std::unique_ptr<LinebirdProcessor> processor);
+
+// Where a render reads its input: the next block into the start of `buffer`, short only at the end.
+class BlockSource
+{
+public:
+    virtual ~BlockSource() = default;
+    virtual std::optional<int> read(juce::AudioBuffer<float>& buffer, juce::String& error) = 0;
+    // The length the source expects to give, where it knows it; the progress bar's measure.
+    virtual std::optional<juce::int64> claimedLength() const noexcept = 0;
+};
+
+class BlockSink
+{
+public:
+    virtual ~BlockSink() = default;
+    // False when the audio could not be written, with the reason in `error`.
+    virtual bool write(const juce::AudioBuffer<float>& buffer, int start, int count, juce::String& error) = 0;
+};
+
+struct LineRun
+{
+    juce::int64 inputLength = 0;
+    std::vector<FrameStatus> frames;
+    juce::var parameters; // every parameter's value as the line played it: a number, or a choice's text
+};
+
+// Streams the source through a line in host-sized blocks. The input's end is where the source
+// stops, not what it claimed: until then every block is whole, and afterwards silence carries the
+// line's latency (and the tail, when kept) out. The sink receives the output lined up with the
+// input sample for sample. Nothing when reading or writing failed, with the reason in `error`.
+std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& source, BlockSink& sink,
+                                      int channels, double sampleRate, std::atomic<float>& progress,
+                                      juce::String& error);
+
+// A whole buffer through the line, exactly as a file of the same audio renders; nothing when the
+// renders were abandoned on the way.
+struct RenderedBuffer
+{
+    juce::AudioBuffer<float> audio;
+    std::vector<FrameStatus> frames;
+};
+
+std::optional<RenderedBuffer> renderBuffer(const juce::AudioBuffer<float>& input, double sampleRate,
+                                           const LineSetup& setup);
+
+// For a process on its way out (a signal, an interpreter exiting): every render running or still
+// to come fails at its next block ("the process is exiting"), so no thread keeps it waiting on a
+// long render.
+void abandonAllRenders() noexcept;
+bool rendersAbandoned() noexcept;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "plugin/Processor.h"
+#include "render/RenderOptions.h"
+
+#include <optional>
+
+// A preset is the plug-in's own state: the binary blob a host stores, or the XML inside it, so
+// presets move between this tool and any host.
+namespace presets
+{
+// The state blob of a preset file, checked against the processor's parameters: the right root,
+// and a finite value inside its range for every parameter it names.
+std::optional<juce::MemoryBlock> read(const juce::File& file, const LinebirdProcessor& reference,
+                                      juce::String& error);
+
+// Writes the processor's state: XML when the file name ends in .xml, else the binary blob.
+bool write(const juce::File& file, LinebirdProcessor& processor, juce::String& error);
+
+// --save-preset: the command line's --preset and --set over the defaults, written to its file.
+bool writeSettings(const RenderOptions& options, juce::String& error);
+} // namespace presets

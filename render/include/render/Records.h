@@ -1,0 +1,29 @@
+#pragma once
+
+#include "render/Jobs.h"
+
+#include <functional>
+#include <map>
+#include <set>
+
+// What the records a run is about to replace (its --manifest and --status files, as the run
+// before left them) say of the outputs: a run that leaves a file as it is carries its records over.
+class PreviousRecords
+{
+public:
+    // Reads the plan's record files where they exist. The status table's rows are kept only for
+    // the file names `keepRowsOf` asks for; the others are only known to be there.
+    PreviousRecords(const BatchPlan& plan, const std::function<bool(const juce::String&)>& keepRowsOf);
+
+    // Every record file the plan writes describes this output.
+    bool describe(const juce::File& output) const;
+
+    const std::string* manifestLine(const juce::File& output) const;
+    const std::vector<FrameStatus>* statusRows(const juce::File& output) const;
+
+private:
+    bool wantsManifest, wantsStatus;
+    std::map<juce::String, std::string> manifestLines;     // by output path
+    std::set<juce::String> namesInStatus;                  // the status table names files by name
+    std::map<juce::String, std::vector<FrameStatus>> rows; // of the names asked for
+};

@@ -1,0 +1,277 @@
+#include "render/LineRun.h"
+
+#include "line/LineStatus.h"
+
+#include <cmath>
+#include <mutex>
+
+#include <pthread.h>
+
+namespace
+{
+std::atomic<bool> abandoned{false};
+
+void takeLifetimeLock() noexcept;
+void giveLifetimeLockBack() noexcept;
+
+std::mutex& lifetimeLock()
+{
+    static std::mutex lock;
+    // A process forked while another of its threads makes or frees a line would start with this lock
+    // held for good, and perhaps with the FFT planner's or the framework's own locks (its timer list,
+    // its string pool), which a render takes only inside it: fork waits for that line instead, and
+    // both processes go on with the lock free.
+    static const int forkSafe = pthread_atfork(takeLifetimeLock, giveLifetimeLockBack, giveLifetimeLockBack);
+    (void)forkSafe;
+    return lock;
+}
+
+void takeLifetimeLock() noexcept
+{
+    lifetimeLock().lock();
+}
+
+void giveLifetimeLockBack() noexcept
+{
+    lifetimeLock().unlock();
+}
+
+class StatusRecorder final : public FrameEngine::StatusListener
+{
+public:
+    void frameDecided(linestatus::Status status) noexcept override
+    {
+        statuses.push_back(static_cast<juce::uint8>(status));
+    }
+
+    std::vector<juce::uint8> statuses;
+};
+
+// Frame k (from 1) is decided once input sample kH - 1 has arrived, from the N = 2H samples up to
+// it, and plays out over the same stretch of the output; its window weighs most in the hop around
+// its centre, (k - 1)H. So frame k's row is that hop, [(k - 1)H - H/2, (k - 1)H + H/2), cut to the
+// output: the rows tile the output's time line, every sample in exactly one row, and each carries
+// the status of the frame the listener hears most there. Times are rounded to the microsecond, as
+// the status table prints them, so every face of the renderer gives the same numbers.
+std::vector<FrameStatus> framesWithin(const std::vector<juce::uint8>& statuses, int hop, juce::int64 length,
+                                      double sampleRate)
+{
+    const auto seconds = [sampleRate](juce::int64 sample)
+    { return std::round(static_cast<double>(sample) / sampleRate * 1e6) / 1e6; };
+    std::vector<FrameStatus> frames;
+    for (size_t k = 1; k <= statuses.size(); ++k)
+    {
+        const auto centre = static_cast<juce::int64>(k - 1) * hop;
+        const auto start = std::max<juce::int64>(centre - hop / 2, 0);
+        if (start >= length)
+            break;
+        const auto end = std::min<juce::int64>(centre + hop - hop / 2, length);
+        frames.push_back({seconds(start), seconds(end), statuses[k - 1]});
+    }
+    return frames;
+}
+
+float fractionDone(juce::int64 written, juce::int64 expected)
+{
+    return static_cast<float>(juce::jmin(1.0, static_cast<double>(written) /
+                                                  static_cast<double>(std::max<juce::int64>(expected, 1))));
+}
+
+std::optional<juce::int64> streamBlocks(LinebirdProcessor& processor, BlockSource& source, BlockSink& sink,
+                                        int channels, int block, int tail, std::atomic<float>& progress,
+                                        juce::String& error)
+{
+    const auto expected = source.claimedLength().value_or(0) + tail;
+    juce::AudioBuffer<float> buffer(channels, block);
+    juce::MidiBuffer midi;
+    juce::int64 length = 0, written = 0, toSkip = processor.getLatencySamples();
+    bool inputEnded = false;
+    for (;;)
+    {
+        if (rendersAbandoned())
+        {
+            error = "the process is exiting";
+            return std::nullopt;
+        }
+        buffer.clear();
+        if (!inputEnded)
+        {
+            const auto got = source.read(buffer, error);
+            if (!got)
+                return std::nullopt;
+            inputEnded = *got < block;
+            length += *got;
+        }
+        if (inputEnded && written >= length + tail)
+            return length;
+        processor.processBlock(buffer, midi);
+
+        const auto skipped = static_cast<int>(std::min<juce::int64>(toSkip, block));
+        toSkip -= skipped;
+        const auto wanted = inputEnded ? length + tail : std::numeric_limits<juce::int64>::max();
+        const auto count = static_cast<int>(std::min<juce::int64>(block - skipped, wanted - written));
+        if (count > 0 && !sink.write(buffer, skipped, count, error))
+            return std::nullopt;
+        written += std::max(count, 0);
+        progress.store(fractionDone(written, expected));
+    }
+}
+
+juce::var parameterValues(const LinebirdProcessor& processor)
+{
+    // A property's name is an Identifier from the framework's one string pool, whose lock (one that
+    // records its owner's thread) a child forked meanwhile must not inherit held.
+    const std::lock_guard<std::mutex> lifetime(lifetimeLock());
+    auto* values = new juce::DynamicObject;
+    for (auto* base : processor.getParameters())
+    {
+        const auto& param = dynamic_cast<const juce::RangedAudioParameter&>(*base);
+        const auto value = processor.apvts.getRawParameterValue(param.paramID)->load();
+        values->setProperty(param.paramID, recordedValue(param, value));
+    }
+    return values;
+}
+
+class BufferSource final : public BlockSource
+{
+public:
+    explicit BufferSource(const juce::AudioBuffer<float>& audio) : input(audio) {}
+
+    std::optional<int> read(juce::AudioBuffer<float>& buffer, juce::String&) override
+    {
+        const auto count = std::min(buffer.getNumSamples(), input.getNumSamples() - position);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.copyFrom(ch, 0, input, ch, position, count);
+        position += count;
+        return count;
+    }
+
+    std::optional<juce::int64> claimedLength() const noexcept override { return input.getNumSamples(); }
+
+private:
+    const juce::AudioBuffer<float>& input;
+    int position = 0;
+};
+
+class BufferSink final : public BlockSink
+{
+public:
+    explicit BufferSink(juce::AudioBuffer<float>& audio) : output(audio) {}
+
+    bool write(const juce::AudioBuffer<float>& buffer, int start, int count, juce::String&) override
+    {
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            output.copyFrom(ch, position, buffer, ch, start, count);
+        position += count;
+        return true;
+    }
+
+private:
+    juce::AudioBuffer<float>& output;
+    int position = 0;
+};
+} // namespace
+
+void abandonAllRenders() noexcept
+{
+    abandoned.store(true);
+}
+
+bool rendersAbandoned() noexcept
+{
+    return abandoned.load(std::memory_order_relaxed);
+}
+
+const char* statusLabel(int status) noexcept
+{
+    switch (status)
+    {
+    case linestatus::silenced:
+        return "signal lost";
+    case linestatus::garbled:
+        return "poor connection";
+    default:
+        return "on call";
+    }
+}
+
+juce::var recordedValue(const juce::RangedAudioParameter& param, float value)
+{
+    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
+        return choice->choices[juce::roundToInt(value)];
+    const auto step = static_cast<double>(param.getNormalisableRange().interval);
+    if (!(step > 0.0))
+        return static_cast<double>(value);
+    const auto decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    return juce::String(static_cast<double>(value), decimals).getDoubleValue();
+}
+
+void applySettings(LinebirdProcessor& processor, const juce::MemoryBlock& presetState,
+                   const std::vector<ParameterSetting>& settings)
+{
+    if (presetState.getSize() > 0)
+        processor.setStateInformation(presetState.getData(), static_cast<int>(presetState.getSize()));
+    for (const auto& setting : settings)
+    {
+        auto* param = processor.apvts.getParameter(setting.id);
+        param->setValueNotifyingHost(param->convertTo0to1(setting.value));
+    }
+}
+
+int tailSamples(const LineSetup& setup, double sampleRate) noexcept
+{
+    return setup.keepTail ? juce::roundToInt(LinebirdProcessor::kTailSeconds * sampleRate) : 0;
+}
+
+std::unique_ptr<LinebirdProcessor> makeLine(const LineSetup& setup, int channels, double sampleRate)
+{
+    const std::lock_guard<std::mutex> lifetime(lifetimeLock());
+    auto processor = std::make_unique<LinebirdProcessor>(setup.seed);
+    applySettings(*processor, setup.presetState, setup.settings);
+    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    processor->setBusesLayout({{layout}, {layout}});
+    processor->setRateAndBufferSizeDetails(sampleRate, setup.blockSize);
+    processor->prepareToPlay(sampleRate, setup.blockSize);
+    return processor;
+}
+
+void freeLine(std::unique_ptr<LinebirdProcessor> processor)
+{
+    const std::lock_guard<std::mutex> lifetime(lifetimeLock());
+    processor.reset();
+}
+
+std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& source, BlockSink& sink,
+                                      int channels, double sampleRate, std::atomic<float>& progress,
+                                      juce::String& error)
+{
+    auto processor = makeLine(setup, channels, sampleRate);
+    const auto tail = tailSamples(setup, sampleRate);
+    const auto parameters = parameterValues(*processor);
+    const auto hop = processor->getFrameHop();
+    StatusRecorder recorder;
+    processor->setFrameStatusListener(&recorder);
+    const auto length =
+        streamBlocks(*processor, source, sink, channels, setup.blockSize, tail, progress, error);
+    processor->setFrameStatusListener(nullptr);
+    freeLine(std::move(processor));
+    if (!length)
+        return std::nullopt;
+    return LineRun{*length, framesWithin(recorder.statuses, hop, *length + tail, sampleRate), parameters};
+}
+
+std::optional<RenderedBuffer> renderBuffer(const juce::AudioBuffer<float>& input, double sampleRate,
+                                           const LineSetup& setup)
+{
+    RenderedBuffer rendered;
+    rendered.audio.setSize(input.getNumChannels(), input.getNumSamples() + tailSamples(setup, sampleRate));
+    BufferSource source(input);
+    BufferSink sink(rendered.audio);
+    std::atomic<float> progress{0.0f};
+    juce::String error;
+    auto run = runThroughLine(setup, source, sink, input.getNumChannels(), sampleRate, progress, error);
+    if (!run)
+        return std::nullopt;
+    rendered.frames = std::move(run->frames);
+    return rendered;
+}

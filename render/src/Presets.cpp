@@ -1,0 +1,115 @@
+#include "render/Presets.h"
+
+#include "render/InputFiles.h"
+#include "render/LineRun.h"
+
+#include <cstring>
+
+namespace
+{
+// A preset the plug-in saves is under 2 KB. Far above that, and the loading of a state would spend
+// its time on whatever the rest is.
+constexpr juce::int64 kLargestPreset = 64 * 1024;
+
+bool isStateBlob(const juce::MemoryBlock& bytes)
+{
+    return bytes.getSize() >= 4 && std::memcmp(bytes.getData(), "VC2!", 4) == 0;
+}
+
+// An XML preset is the text inside a state blob, so it goes through the plug-in's own loading once
+// put back into one.
+juce::MemoryBlock blobOfText(const juce::MemoryBlock& text)
+{
+    const auto* start = static_cast<const char*>(text.getData());
+    auto size = text.getSize();
+    if (size >= 3 && std::memcmp(start, "\xef\xbb\xbf", 3) == 0) // an editor's byte order mark
+    {
+        start += 3;
+        size -= 3;
+    }
+    juce::MemoryOutputStream blob;
+    blob.write("VC2!", 4);
+    blob.writeInt(static_cast<int>(size + 1));
+    blob.write(start, size);
+    blob.writeByte(0);
+    return blob.getMemoryBlock();
+}
+
+bool checkValues(const juce::ValueTree& state, const LinebirdProcessor& reference, juce::String& error)
+{
+    for (const auto& child : state)
+    {
+        if (!child.hasType("PARAM"))
+            continue;
+        const auto id = child["id"].toString();
+        auto* param = reference.apvts.getParameter(id);
+        if (param == nullptr)
+            continue; // a newer build's parameter: the plug-in ignores it too
+        const auto text = child["value"].toString().trim();
+        const auto value = text.getDoubleValue();
+        const auto& range = param->getNormalisableRange();
+        if (text.isEmpty() || !text.containsOnly("0123456789.-+eE") || !std::isfinite(value) ||
+            value < range.start || value > range.end)
+        {
+            error = "value '" + text + "' for " + id + " is outside " + juce::String(range.start) + " to " +
+                    juce::String(range.end);
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+namespace presets
+{
+std::optional<juce::MemoryBlock> read(const juce::File& file, const LinebirdProcessor& reference,
+                                      juce::String& error)
+{
+    const auto bytes = inputfiles::readSmallFile(file, kLargestPreset, error);
+    if (!bytes)
+    {
+        error = "cannot read preset " + file.getFullPathName() + ": " + error;
+        return std::nullopt;
+    }
+    auto state = isStateBlob(*bytes) ? *bytes : blobOfText(*bytes);
+    const auto tree = reference.readState(state.getData(), static_cast<int>(state.getSize()));
+    if (!tree.isValid())
+    {
+        error = file.getFullPathName() + " is not a Linebird preset";
+        return std::nullopt;
+    }
+    if (!checkValues(tree, reference, error))
+    {
+        error = file.getFullPathName() + ": " + error;
+        return std::nullopt;
+    }
+    return state;
+}
+
+bool write(const juce::File& file, LinebirdProcessor& processor, juce::String& error)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    bool written = false;
+    if (file.hasFileExtension("xml"))
+    {
+        if (auto xml =
+                juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
+            written = xml->writeTo(file);
+    }
+    else
+    {
+        written = file.replaceWithData(state.getData(), state.getSize());
+    }
+    if (!written)
+        error = "cannot write preset " + file.getFullPathName();
+    return written;
+}
+
+bool writeSettings(const RenderOptions& options, juce::String& error)
+{
+    LinebirdProcessor processor;
+    applySettings(processor, options.presetState, options.settings);
+    return write(options.savePreset, processor, error);
+}
+} // namespace presets
