@@ -7,8 +7,8 @@
 //
 // usage: linebird-soak [minutes per profile]     (default 30; exit status 0 when every check holds)
 
-#include "plugin/Processor.h"
-#include "shared/HostTransport.h"
+#include "line/Chain.h"
+#include "line/LineProfile.h"
 #include "shared/Signals.h"
 
 #include <array>
@@ -20,6 +20,9 @@
 
 namespace
 {
+using linebird::LineProfile, linebird::Param;
+namespace lineprofile = linebird::lineprofile;
+
 constexpr double kSampleRate = 48000.0;
 // The frame engine's hop at 48 kHz: each block holds exactly one frame, so the status read after a
 // block is that frame's.
@@ -114,10 +117,8 @@ class Soak
 public:
     Soak()
     {
-        processor.setPlayHead(&transport);
-        processor.setRateAndBufferSizeDetails(kSampleRate, kBlockSize);
-        set("dropouts", 100.0f);
-        processor.prepareToPlay(kSampleRate, kBlockSize);
+        set(Param::dropouts, 100.0f);
+        chain.prepare(kSampleRate, settings);
     }
 
     bool run(double minutesPerProfile)
@@ -138,18 +139,12 @@ public:
     }
 
 private:
-    void set(const char* id, float value)
-    {
-        auto* param = processor.apvts.getParameter(id);
-        param->setValueNotifyingHost(param->convertTo0to1(value));
-    }
-
-    float parameter(const char* id) { return processor.apvts.getRawParameterValue(id)->load(); }
+    void set(Param param, float value) { settings.set(linebird::declarationOf(param), value); }
 
     bool runProfile(int index, double seconds)
     {
-        set("type", static_cast<float>(index));
-        const auto& profile = LinebirdProcessor::profile(index);
+        set(Param::type, static_cast<float>(index));
+        const auto& profile = lineprofile::at(index);
         std::printf("%s\n", profile.name);
         Period settling;
         for (int b = 0; b < kSettleBlocks; ++b)
@@ -185,8 +180,9 @@ private:
             buffer.setSample(0, i, x);
             buffer.setSample(1, i, x);
         }
-        processor.processBlock(buffer, midi);
-        if (transport.playing)
+        chain.process(buffer.getWritePointer(0), buffer.getWritePointer(1), kBlockSize, settings, false,
+                      {true, playing});
+        if (playing)
             expectedCallSeconds += kBlockSize / kSampleRate;
         audioSeconds += kBlockSize / kSampleRate;
         transportSeconds += kBlockSize / kSampleRate;
@@ -204,25 +200,25 @@ private:
         }
         period.samples += kBlockSize;
 
-        const auto status = processor.lineStatus.load();
+        const auto status = chain.readOuts.lineStatus.load();
         if (status < 0 || status > 2)
             ++period.badStatus;
         else
             ++period.frames[static_cast<size_t>(status)];
 
         worstCallTimeError =
-            std::max(worstCallTimeError, std::abs(processor.callSeconds.load() - expectedCallSeconds));
+            std::max(worstCallTimeError, std::abs(chain.readOuts.callSeconds.load() - expectedCallSeconds));
     }
 
     // Plays for ten minutes, stops for two seconds, and plays again from a call time of zero.
     void moveTransport()
     {
-        const auto phaseSeconds = transport.playing ? kTransportRunSeconds : kTransportStopSeconds;
+        const auto phaseSeconds = playing ? kTransportRunSeconds : kTransportStopSeconds;
         if (transportSeconds < phaseSeconds)
             return;
         transportSeconds = 0.0;
-        transport.playing = !transport.playing;
-        if (transport.playing)
+        playing = !playing;
+        if (playing)
             expectedCallSeconds = 0.0;
     }
 
@@ -241,14 +237,14 @@ private:
             std::printf("  %5.1f min  rms %6.1f dB  peak %5.2f  non-finite %ld  call %8.2f s (error %.1e)  "
                         "status 0/1/2: %ld/%ld/%ld, outside 0..2: %ld  %s\n",
                         at / 60.0, rmsDb, static_cast<double>(period.peak), period.nonFinite,
-                        processor.callSeconds.load(), worstCallTimeError, period.frames[0], period.frames[1],
-                        period.frames[2], period.badStatus, ok ? "ok" : "FAIL");
+                        chain.readOuts.callSeconds.load(), worstCallTimeError, period.frames[0],
+                        period.frames[1], period.frames[2], period.badStatus, ok ? "ok" : "FAIL");
         return ok ? 0 : 1;
     }
 
     bool checkDropoutShares(const Totals& totals, const LineProfile& profile)
     {
-        const auto expected = expectedDropouts(profile, parameter("quality") / 100.0f);
+        const auto expected = expectedDropouts(profile, settings[Param::quality] / 100.0f);
         const auto frames = static_cast<double>(totals.frames[0] + totals.frames[1] + totals.frames[2]);
         const double silenced = static_cast<double>(totals.frames[1]) / frames;
         const double garbled = static_cast<double>(totals.frames[2]) / frames;
@@ -263,11 +259,11 @@ private:
         return ok;
     }
 
-    LinebirdProcessor processor;
-    HostTransport transport;
+    linebird::Chain chain;
+    linebird::LineSettings settings = linebird::LineSettings::defaults();
+    bool playing = true; // the host's transport
     Voice voice;
     juce::AudioBuffer<float> buffer{2, kBlockSize};
-    juce::MidiBuffer midi;
     double audioSeconds = 0.0, transportSeconds = 0.0, expectedCallSeconds = 0.0, worstCallTimeError = 0.0;
     long baselineKiB = -1;
 };
@@ -275,7 +271,6 @@ private:
 
 int main(int argc, char* argv[])
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
     const double minutes = argc > 1 ? std::atof(argv[1]) : 30.0;
     if (!(minutes > 0.0))
     {

@@ -3,7 +3,9 @@
 // the codec's shares measured on their own. Run the Release build: build/bench/linebird_bench
 // [seconds [type]]
 
-#include "plugin/Processor.h"
+#include "line/Chain.h"
+#include "line/Codec.h"
+#include "line/LineProfile.h"
 #include "shared/Signals.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 
 namespace
 {
+using namespace linebird;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start)
@@ -26,38 +29,35 @@ struct Settings
     double rate;
 };
 
-void applyTypicalSettings(LinebirdProcessor& processor, int type)
+LineSettings typicalSettings(int type)
 {
-    auto set = [&](const char* id, float value)
-    {
-        auto* param = processor.apvts.getParameter(id);
-        param->setValueNotifyingHost(param->convertTo0to1(value));
-    };
-    set("type", static_cast<float>(type));
-    set("dropouts", 30.0f);
-    set("noise", 40.0f);
+    auto settings = LineSettings::defaults();
+    settings.set(declarationOf(Param::type), static_cast<float>(type));
+    settings.set(declarationOf(Param::dropouts), 30.0f);
+    settings.set(declarationOf(Param::noise), 40.0f);
+    return settings;
 }
 
 double wholeChainSeconds(const Settings& s, const std::vector<float>& voice, int blockSize)
 {
-    LinebirdProcessor processor;
-    applyTypicalSettings(processor, s.type);
-    processor.setRateAndBufferSizeDetails(s.rate, blockSize);
-    processor.prepareToPlay(s.rate, blockSize);
+    Chain chain;
+    const auto settings = typicalSettings(s.type);
+    chain.prepare(s.rate, settings);
     juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
+    const auto process = [&]
+    { chain.process(buffer.getWritePointer(0), buffer.getWritePointer(1), blockSize, settings, false, {}); };
     const auto total = static_cast<int>(voice.size());
 
     // Touch every buffer once before the clock starts.
     buffer.clear();
-    processor.processBlock(buffer, midi);
+    process();
 
     const auto start = Clock::now();
     for (int at = 0; at + blockSize <= total; at += blockSize)
     {
         buffer.copyFrom(0, 0, voice.data() + at, blockSize);
         buffer.copyFrom(1, 0, voice.data() + at, blockSize);
-        processor.processBlock(buffer, midi);
+        process();
     }
     return secondsSince(start);
 }
@@ -66,7 +66,7 @@ double frameEngineSeconds(const Settings& s, const std::vector<float>& voice)
 {
     FrameEngine engine;
     engine.prepare(s.rate > 60000.0 ? 2048 : 1024);
-    engine.setBlock(LinebirdProcessor::profile(s.type), 0.6f, 0.3f, s.rate);
+    engine.setBlock(lineprofile::at(s.type), 0.6f, 0.3f, s.rate);
     juce::Random random(1234);
     std::atomic<int> status{0};
     float sink = 0.0f;
@@ -82,11 +82,11 @@ double frameEngineSeconds(const Settings& s, const std::vector<float>& voice)
 double codecSeconds(const Settings& s, const std::vector<float>& voice)
 {
     const auto frameSize = s.rate > 60000.0 ? 2048 : 1024;
-    if (LinebirdProcessor::profile(s.type).codecAmount <= 0.0f)
+    if (lineprofile::at(s.type).codecAmount <= 0.0f)
         return 0.0;
     Codec codec;
     codec.prepare(frameSize);
-    codec.setBlock(LinebirdProcessor::profile(s.type), 0.6f, frameSize, s.rate);
+    codec.setBlock(lineprofile::at(s.type), 0.6f, frameSize, s.rate);
     juce::dsp::FFT fft(frameSize == 1024 ? 10 : 11);
     std::vector<float> work(static_cast<size_t>(2 * frameSize));
     const auto hop = frameSize / 2;
@@ -155,7 +155,7 @@ int profileToRun(int argc, char* argv[])
     if (argc <= 2)
         return -1;
     for (int type = 0; type < lineprofile::count; ++type)
-        if (juce::String(argv[2]).equalsIgnoreCase(LinebirdProcessor::profile(type).choice))
+        if (juce::String(argv[2]).equalsIgnoreCase(lineprofile::at(type).choice))
             return type;
     return -1;
 }
@@ -164,7 +164,6 @@ int profileToRun(int argc, char* argv[])
 // usage: linebird_bench [SECONDS [TYPE]]   (TYPE: one line type, by its choice, e.g. Vintage)
 int main(int argc, char* argv[])
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
     const auto onlyType = profileToRun(argc, argv);
     constexpr int kRounds = 9;
@@ -184,10 +183,9 @@ int main(int argc, char* argv[])
                 continue;
             const Settings s{type, rate};
             const auto timing = timeSideBySide(s, voice, kRounds);
-            std::printf("%-13s %6.0f %10.1f %10.1f %8.2f %10.0f %10.1f %10.1f\n",
-                        LinebirdProcessor::profile(type).name, rate / 1000.0, ns(timing.yardstick),
-                        ns(timing.chain), timing.ratio, seconds / timing.chain,
-                        ns(frameEngineSeconds(s, voice)), ns(codecSeconds(s, voice)));
+            std::printf("%-13s %6.0f %10.1f %10.1f %8.2f %10.0f %10.1f %10.1f\n", lineprofile::at(type).name,
+                        rate / 1000.0, ns(timing.yardstick), ns(timing.chain), timing.ratio,
+                        seconds / timing.chain, ns(frameEngineSeconds(s, voice)), ns(codecSeconds(s, voice)));
         }
     }
     return 0;

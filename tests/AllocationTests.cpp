@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+using namespace linebird;
+
 TEST_CASE("processing allocates, frees and locks nothing, whatever the profile and the parameters do")
 {
     for (const auto rate : {8000.0, 48000.0, 96000.0, 384000.0})

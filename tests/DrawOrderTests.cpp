@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+using namespace linebird;
+
 namespace
 {
 struct Pin

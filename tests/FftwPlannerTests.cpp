@@ -8,6 +8,8 @@
 #include <complex>
 #include <thread>
 
+using namespace linebird;
+
 using testing::Host;
 
 namespace

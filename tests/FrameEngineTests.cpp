@@ -9,6 +9,8 @@
 
 #include <map>
 
+using namespace linebird;
+
 TEST_CASE("the line status follows the frames: codec lines garble, analogue lines only go silent")
 {
     for (const auto type : {lineprofile::mobile, lineprofile::vintage, lineprofile::megaphone})

@@ -7,6 +7,8 @@
 
 #include <catch2/catch.hpp>
 
+using namespace linebird;
+
 TEST_CASE("gate ranges by profile: full range, 0.35 of it, and the walkie-talkie closing fully")
 {
     struct Case

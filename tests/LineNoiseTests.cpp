@@ -8,6 +8,8 @@
 
 #include <catch2/catch.hpp>
 
+using namespace linebird;
+
 namespace
 {
 std::vector<float> silence(int samples)

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+using namespace linebird;
+
 using testing::ColourNear;
 
 namespace

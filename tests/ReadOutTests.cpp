@@ -4,6 +4,8 @@
 
 #include <catch2/catch.hpp>
 
+using namespace linebird;
+
 TEST_CASE("the output level holds its peak and falls 1.5 dB per block")
 {
     testing::Host host;

@@ -9,6 +9,8 @@
 
 #include <catch2/catch.hpp>
 
+using namespace linebird;
+
 namespace
 {
 constexpr int kMaxBlock = 1024;

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace linebird;
+
 TEST_CASE("a full-scale megaphone line stays bounded")
 {
     testing::Host host;

@@ -23,7 +23,6 @@ int fail(const juce::String& message)
 int main(int argc, char* argv[])
 {
     interruption::stopOnSignals();
-    const juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add(juce::String::fromUTF8(argv[i]));

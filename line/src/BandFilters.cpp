@@ -2,6 +2,8 @@
 
 #include "line/Limits.h"
 
+namespace linebird
+{
 void BandFilters::setup(const LineProfile& profile, float fs) noexcept LINEBIRD_NONBLOCKING
 {
     highPass.setHighPass(fs, profile.lowHz);
@@ -13,3 +15,4 @@ void BandFilters::clear()
     highPass.clear();
     lowPass.clear();
 }
+} // namespace linebird

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 
+namespace linebird
+{
 namespace
 {
 float magnitude(const float* bin) noexcept
@@ -148,3 +150,4 @@ void Codec::writeGarbledBin(float* bin, int k, float stepDb, float draw) noexcep
     bin[0] = m * std::cos(phi);
     bin[1] = m * std::sin(phi);
 }
+} // namespace linebird

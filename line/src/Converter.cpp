@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace linebird
+{
 void Converter::setBlock(const ConverterTraits& traits, float q, float fs) noexcept LINEBIRD_NONBLOCKING
 {
     const auto bitsBefore = bits;
@@ -39,3 +41,4 @@ float Converter::companded(float y) const noexcept LINEBIRD_NONBLOCKING
     const auto m = expanded[static_cast<size_t>(std::round(c * levels))];
     return y < 0.0f ? -m : m;
 }
+} // namespace linebird

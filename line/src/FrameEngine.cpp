@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace linebird
+{
 void FrameEngine::prepare(int newFrameSize)
 {
     size(newFrameSize);
@@ -148,3 +150,4 @@ float* FrameEngine::spectrum() noexcept LINEBIRD_NONBLOCKING
 {
     return fft != nullptr ? fft->bins() : spareSpectrum.data();
 }
+} // namespace linebird

@@ -1,5 +1,7 @@
 #include "line/LineNoise.h"
 
+namespace linebird
+{
 void LineNoise::setBlock(const NoiseTraits& traits, float noiseAmount, bool alwaysNoise,
                          bool transportPlaying, double sampleRate) noexcept LINEBIRD_NONBLOCKING
 {
@@ -29,3 +31,4 @@ void LineNoise::setBlock(const NoiseTraits& traits, float noiseAmount, bool alwa
     fallingCoeff = 1.0f - std::exp(-1.0f / (0.35f * fs));
     squelchDecay = 1.0f - 1.0f / (0.09f * fs);
 }
+} // namespace linebird

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace linebird
+{
 namespace
 {
 // Constants at namespace scope: the audio thread reads them, and a function's static would be
@@ -76,3 +78,4 @@ const LineTraits& lineprofile::traitsAt(int index) noexcept LINEBIRD_NONBLOCKING
 {
     return kTraits[clampedIndex(index)];
 }
+} // namespace linebird

@@ -2,6 +2,8 @@
 
 #include <fftw3.h>
 
+namespace linebird
+{
 namespace
 {
 // FFTW's planner is not thread-safe, and a host process shares Debian's libfftw3f with every other
@@ -69,3 +71,4 @@ void RealFft::inverse() noexcept LINEBIRD_NONBLOCKING
 {
     LINEBIRD_UNCHECKED_CALL(fftwf_execute(plans->inverse);)
 }
+} // namespace linebird

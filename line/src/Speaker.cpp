@@ -1,5 +1,7 @@
 #include "line/Speaker.h"
 
+namespace linebird
+{
 Speaker::Voicing Speaker::voicing(const SpeakerTraits& traits, float spk) noexcept LINEBIRD_NONBLOCKING
 {
     const auto drive = 1.0f + 7.0f * spk * spk + traits.driveBonus;
@@ -16,3 +18,4 @@ void Speaker::setBlock(const SpeakerTraits& traits, float spk, float fs) noexcep
     drive = v.drive;
     outputScale = 0.5f / std::tanh(0.5f * drive);
 }
+} // namespace linebird

@@ -35,9 +35,9 @@ constexpr BarRect kBars[] = {
 
 int litBars(int status, float q)
 {
-    if (status == linestatus::silenced)
+    if (status == linebird::linestatus::silenced)
         return 0;
-    if (status == linestatus::garbled)
+    if (status == linebird::linestatus::garbled)
         return 1;
     return juce::roundToInt(q * 4.0f) + 1;
 }
@@ -46,7 +46,7 @@ int litBars(int status, float q)
 struct CallReading
 {
     bool bypassed;
-    const LineProfile& profile;
+    const linebird::LineProfile& profile;
     float quality;
     int status;
     double seconds;
@@ -57,14 +57,13 @@ struct CallReading
 
 CallReading readCall(LinebirdProcessor& processor)
 {
-    auto& state = processor.apvts;
-    const bool bypassed =
-        state.getRawParameterValue("bypass")->load() > 0.5f || processor.hostBypassed.load();
+    using linebird::Param;
+    const bool bypassed = processor.parameterValue(Param::bypass) > 0.5f || processor.hostBypassed.load();
     const float level = processor.outputLevelDb.load();
     return {bypassed,
-            LinebirdProcessor::profile(juce::roundToInt(state.getRawParameterValue("type")->load())),
-            state.getRawParameterValue("quality")->load() * 0.01f,
-            bypassed ? linestatus::onCall : processor.lineStatus.load(),
+            LinebirdProcessor::profile(juce::roundToInt(processor.parameterValue(Param::type))),
+            processor.parameterValue(Param::quality) * 0.01f,
+            bypassed ? linebird::linestatus::onCall : processor.lineStatus.load(),
             processor.callSeconds.load(),
             juce::jlimit(0.0f, 1.0f, (level + 48.0f) / 42.0f),
             processor.getSampleRate()};
@@ -114,7 +113,7 @@ void paintPhoneBody(juce::Graphics& g, juce::Rectangle<float> phone)
 void paintSignalBars(juce::Graphics& g, int status, float quality)
 {
     const int lit = litBars(status, quality);
-    const auto litColour = status == linestatus::onCall ? vx::kCyan : kAlert;
+    const auto litColour = status == linebird::linestatus::onCall ? vx::kCyan : kAlert;
     for (int i = 0; i < 5; ++i)
     {
         const auto& bar = kBars[i];
@@ -140,7 +139,7 @@ void paintDisplayTexts(juce::Graphics& g, juce::Rectangle<float> display, const 
     g.drawText(PhoneScreen::timerText(call.bypassed, call.seconds),
                juce::Rectangle<float>{x, 66.0f, width, 28.0f}, juce::Justification::centred, true);
 
-    g.setColour(call.status == linestatus::onCall ? withAlphaByte(vx::kCream, 0x8c) : kAlert);
+    g.setColour(call.status == linebird::linestatus::onCall ? withAlphaByte(vx::kCream, 0x8c) : kAlert);
     g.setFont(vx::fontOfHeight(11.0f, juce::Font::bold));
     g.drawText(PhoneScreen::statusText(call.bypassed, call.status),
                juce::Rectangle<float>{x, 96.0f, width, 16.0f}, juce::Justification::centred, true);
@@ -282,21 +281,22 @@ juce::String PhoneScreen::statusText(bool bypassed, int status)
 {
     if (bypassed)
         return "BYPASS";
-    if (status == linestatus::silenced)
+    if (status == linebird::linestatus::silenced)
         return "SIGNAL LOST";
-    if (status == linestatus::garbled)
+    if (status == linebird::linestatus::garbled)
         return "POOR CONNECTION";
     return "ON CALL";
 }
 
 // The line's upper edge as its filters have it: a low host rate caps it below Nyquist. Before the
 // host has named a rate there is nothing to cap.
-float PhoneScreen::passBandTop(const LineProfile& profile, double sampleRate)
+float PhoneScreen::passBandTop(const linebird::LineProfile& profile, double sampleRate)
 {
-    return sampleRate > 0.0 ? belowNyquist(profile.highHz, static_cast<float>(sampleRate)) : profile.highHz;
+    return sampleRate > 0.0 ? linebird::belowNyquist(profile.highHz, static_cast<float>(sampleRate))
+                            : profile.highHz;
 }
 
-juce::String PhoneScreen::bandLabel(const LineProfile& profile, double sampleRate)
+juce::String PhoneScreen::bandLabel(const linebird::LineProfile& profile, double sampleRate)
 {
     const auto top = passBandTop(profile, sampleRate);
     const auto high = top >= 1000.0f ? juce::String(top / 1000.0f, 1) + " kHz"

@@ -57,18 +57,31 @@ std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
     panel->meterText = [&meter = *panel] { return outputLevelText(meter.meterLevel); };
     panel->meterUpward = true;
     panel->logo = lbd::makerLogo();
-    panel->comboWidths.push_back({"type", 30});
+    using linebird::Param, linebird::declarationOf;
+    panel->comboWidths.push_back({declarationOf(Param::type).id, 30});
     panel->resized();
-    panel->addMiniToggle("noise", "noisemode", "ALWAYS");
+    panel->addMiniToggle(declarationOf(Param::noise).id, declarationOf(Param::noiseMode).id, "ALWAYS");
     panel->followHostBypass([&processor] { return processor.hostBypassed.load(); });
     return panel;
 }
 } // namespace
 
+// Every parameter has a control in the panel, in host order: bypass as a toggle, the line type as a
+// list, every other as a knob. The noise mode rides on the noise knob as its mini toggle.
 juce::StringArray lbd::panelControls()
 {
-    return {"!bypass", "=type",   "quality", "dropouts", "gate",
-            "leveler", "speaker", "noise",   "mix",      "output"};
+    using linebird::Param;
+    juce::StringArray entries;
+    for (const auto& declaration : linebird::parameters())
+    {
+        if (declaration.param == Param::noiseMode)
+            continue;
+        const auto kind = declaration.param == Param::bypass ? "!"
+                          : declaration.param == Param::type ? "="
+                                                             : "";
+        entries.add(kind + declaration.id);
+    }
+    return entries;
 }
 
 juce::Image lbd::makerLogo()

@@ -80,8 +80,7 @@ py::tuple draw(const std::string& key, juce::int64 seed, const std::vector<std::
     for (const auto& text : variationTexts)
     {
         juce::String error;
-        const auto variation =
-            variationFrom(engine::textFrom(text), engine::reference(), error, engine::parameterListing);
+        const auto variation = variationFrom(engine::textFrom(text), error, engine::parameterListing);
         if (!variation)
             throw py::value_error(error.toStdString());
         variations.push_back(*variation);
@@ -90,7 +89,7 @@ py::tuple draw(const std::string& key, juce::int64 seed, const std::vector<std::
     py::dict settings;
     for (const auto& setting : drawn.settings)
     {
-        const auto value = recordedValue(*engine::reference().apvts.getParameter(setting.id), setting.value);
+        const auto value = linebird::findParameter(setting.id)->recorded(setting.value);
         settings[py::str(setting.id.toStdString())] =
             value.isString() ? py::object(py::str(value.toString().toStdString()))
                              : py::object(py::float_(static_cast<double>(value)));

@@ -1,31 +1,30 @@
 #include "Catalogue.h"
 
-#include "Engine.h"
+#include "line/LineProfile.h"
+#include "line/Parameters.h"
 
 namespace py = pybind11;
 
 namespace
 {
-py::list choicesOf(const juce::RangedAudioParameter& param)
+py::list choicesOf(const linebird::ParameterDeclaration& param)
 {
     py::list choices;
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
-        for (const auto& text : choice->choices)
-            choices.append(text.toStdString());
+    for (const auto& text : param.choices)
+        choices.append(text.toStdString());
     return choices;
 }
 
-py::dict describe(const juce::RangedAudioParameter& param)
+py::dict describe(const linebird::ParameterDeclaration& param)
 {
-    const auto& range = param.getNormalisableRange();
     py::dict entry;
-    entry["id"] = param.paramID.toStdString();
-    entry["name"] = param.getName(64).toStdString();
-    entry["min"] = range.start;
-    entry["max"] = range.end;
-    entry["interval"] = range.interval;
-    entry["default"] = param.convertFrom0to1(param.getDefaultValue());
-    entry["unit"] = param.getLabel().toStdString();
+    entry["id"] = param.id.toStdString();
+    entry["name"] = param.name.toStdString();
+    entry["min"] = param.start;
+    entry["max"] = param.end;
+    entry["interval"] = param.interval;
+    entry["default"] = param.snappedDefault();
+    entry["unit"] = param.unit.toStdString();
     entry["choices"] = choicesOf(param);
     return entry;
 }
@@ -35,24 +34,21 @@ namespace catalogue
 {
 py::list parameters()
 {
-    const engine::InUse use;
     py::list list;
-    for (auto* base : engine::reference().getParameters())
-        list.append(describe(dynamic_cast<const juce::RangedAudioParameter&>(*base)));
+    for (const auto& param : linebird::parameters())
+        list.append(describe(param));
     return list;
 }
 
 py::list lineTypes()
 {
-    const engine::InUse use;
-    const auto& types =
-        dynamic_cast<const juce::AudioParameterChoice&>(*engine::reference().apvts.getParameter("type"));
+    const auto& types = linebird::declarationOf(linebird::Param::type).choices;
     py::list list;
-    for (int i = 0; i < types.choices.size(); ++i)
+    for (int i = 0; i < types.size(); ++i)
     {
-        const auto& profile = LinebirdProcessor::profile(i);
+        const auto& profile = linebird::lineprofile::at(i);
         py::dict entry;
-        entry["name"] = types.choices[i].toStdString();
+        entry["name"] = types[i].toStdString();
         entry["low_hz"] = profile.lowHz;
         entry["high_hz"] = profile.highHz;
         entry["coded"] = profile.codecAmount > 0.0f;

@@ -30,11 +30,10 @@ void bindLine(py::module_& m)
 
 PYBIND11_MODULE(_linebird, m)
 {
-    engine::start();
-    // Before the interpreter tears its objects down, so nothing JUCE made outlives JUCE.
+    // Before the interpreter tears its objects down, so no render keeps it waiting.
     py::module_::import("atexit").attr("register")(py::cpp_function(&engine::stop));
 
-    m.attr("LARGEST_SEED") = kLargestSeed;
+    m.attr("LARGEST_SEED") = linebird::kLargestSeed;
     m.def("parameters", &catalogue::parameters);
     m.def("line_types", &catalogue::lineTypes);
     m.def("render", &renderArray, py::arg("audio"), py::arg("sample_rate"), py::arg("seed"), py::arg("block"),

@@ -20,22 +20,12 @@ StreamingLine::StreamingLine(double rate, int channelCount, juce::int64 seed,
     setup.settings = engine::settingsFrom(settings);
     setup.seed = seed;
     piece.setSize(channels, setup.blockSize);
-    line = makeLine(setup, channels, sampleRate);
-    engine::hold(*this);
+    line = makeLine(setup, sampleRate);
 }
 
 StreamingLine::~StreamingLine()
 {
-    const engine::InUse use{engine::InUse::EvenAfterStop{}};
-    engine::letGo(*this);
-    if (!use.frameworkGone())
-        release();
-}
-
-void StreamingLine::release() noexcept
-{
-    if (line != nullptr)
-        freeLine(std::move(line));
+    freeLine(std::move(line));
 }
 
 // Hosts may hand over blocks of any length; the line was prepared for pieces of at most blockSize.
@@ -49,7 +39,8 @@ bool StreamingLine::runThroughLine(const float* input, int frames, float* output
         const auto count = std::min(setup.blockSize, frames - done);
         juce::AudioBuffer<float> view(piece.getArrayOfWritePointers(), channels, count);
         audioarrays::deinterleave(input + done * channels, count, view);
-        line->processBlock(view, noMidi);
+        auto* right = channels == 2 ? view.getWritePointer(1) : nullptr;
+        line.chain->process(view.getWritePointer(0), right, count, line.settings, false, {});
         audioarrays::interleave(view, count, output + done * channels);
     }
     return true;
@@ -80,8 +71,7 @@ void StreamingLine::set(const std::vector<std::string>& texts)
     const Turn turn(*this);
     for (const auto& setting : engine::settingsFrom(texts))
     {
-        auto* param = line->apvts.getParameter(setting.id);
-        param->setValueNotifyingHost(param->convertTo0to1(setting.value));
+        applySetting(line.settings, setting);
         // reset() replays the settings; only a parameter's latest one counts, so a long run of
         // automation keeps one entry per parameter.
         auto& kept = setup.settings;
@@ -97,33 +87,33 @@ void StreamingLine::reset()
     const engine::InUse use;
     const Turn turn(*this);
     freeLine(std::move(line));
-    line = makeLine(setup, channels, sampleRate);
+    line = makeLine(setup, sampleRate);
 }
 
 int StreamingLine::latency()
 {
     const engine::InUse use;
     const Turn turn(*this);
-    return line->getLatencySamples();
+    return line.chain->latency();
 }
 
 float StreamingLine::outputLevelDb()
 {
     const engine::InUse use;
     const Turn turn(*this);
-    return line->outputLevelDb.load();
+    return line.chain->readOuts.outputLevelDb.load();
 }
 
 std::string StreamingLine::status()
 {
     const engine::InUse use;
     const Turn turn(*this);
-    return statusLabel(line->lineStatus.load());
+    return statusLabel(line.chain->readOuts.lineStatus.load());
 }
 
 double StreamingLine::callSeconds()
 {
     const engine::InUse use;
     const Turn turn(*this);
-    return line->callSeconds.load();
+    return line.chain->readOuts.callSeconds.load();
 }

@@ -10,12 +10,12 @@
 
 // One line kept open for audio in pieces, as a host plays it: the output keeps the line's latency.
 // One thread at a time: a call while another thread is inside this line raises RuntimeError.
-class StreamingLine final : public engine::Holder
+class StreamingLine
 {
 public:
     StreamingLine(double sampleRate, int channels, juce::int64 seed,
                   const std::vector<std::string>& settings);
-    ~StreamingLine() override;
+    ~StreamingLine();
 
     AudioArray process(const AudioArray& block);
     void set(const std::vector<std::string>& settings);
@@ -26,8 +26,6 @@ public:
     float outputLevelDb();
     std::string status();
     double callSeconds();
-
-    void release() noexcept override;
 
 private:
     class Turn
@@ -45,7 +43,6 @@ private:
     const int channels;
     LineSetup setup;
     std::mutex busy;
-    std::unique_ptr<LinebirdProcessor> line;
+    Line line;
     juce::AudioBuffer<float> piece;
-    juce::MidiBuffer noMidi;
 };

@@ -62,10 +62,9 @@ std::optional<std::vector<RenderJob>> jobsOfManifest(const RenderOptions& option
     const auto text = manifest::load(options.fromManifest, error);
     if (!text)
         return std::nullopt;
-    const LinebirdProcessor reference;
     const manifest::Reading reading{options.fromManifest.getFileName(),
                                     options.fromManifest.getParentDirectory(), options.outputDirectory};
-    return manifest::jobsOf(*text, reading, reference, error);
+    return manifest::jobsOf(*text, reading, error);
 }
 
 bool checkOutputFormat(const RenderJob& job, juce::AudioFormatManager& formats, juce::String& error)
@@ -310,14 +309,15 @@ std::optional<RenderJob> jobFromJson(const juce::String& text, juce::String& err
         return std::nullopt;
     }
     const auto& fields = *json;
-    RenderJob job{
-        juce::File(jsonline::textOf(fields["input"])), juce::File(jsonline::textOf(fields["output"])),
-        LineSetup{{},
-                  {},
-                  fields["line_seed"].get<juce::int64>(),
-                  static_cast<int>(juce::jlimit<juce::int64>(1, 65536, fields["block"].get<juce::int64>())),
-                  fields["tail"].get<bool>()},
-        fields["bits"].get<int>(), fields["record_only"].get<bool>()};
+    RenderJob job{juce::File(jsonline::textOf(fields["input"])),
+                  juce::File(jsonline::textOf(fields["output"])),
+                  LineSetup{{},
+                            {},
+                            fields["line_seed"].get<juce::int64>(),
+                            static_cast<int>(juce::jlimit<juce::int64>(1, linebird::kLargestBlock,
+                                                                       fields["block"].get<juce::int64>())),
+                            fields["tail"].get<bool>()},
+                  fields["bits"].get<int>(), fields["record_only"].get<bool>()};
     job.line.presetState.fromBase64Encoding(jsonline::textOf(fields["preset"]));
     for (const auto& setting : fields["settings"])
         job.line.settings.push_back({jsonline::textOf(setting[0]), setting[1].get<float>()});

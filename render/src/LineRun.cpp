@@ -1,5 +1,7 @@
 #include "render/LineRun.h"
 
+#include "render/PresetState.h"
+
 #include "line/LineStatus.h"
 
 #include <cmath>
@@ -18,9 +20,9 @@ std::mutex& lifetimeLock()
 {
     static std::mutex lock;
     // A process forked while another of its threads makes or frees a line would start with this lock
-    // held for good, and perhaps with the FFT planner's or the framework's own locks (its timer list,
-    // its string pool), which a render takes only inside it: fork waits for that line instead, and
-    // both processes go on with the lock free.
+    // held for good, and perhaps with the FFT planner's lock or the framework's string pool's, which
+    // a render takes only inside it: fork waits for that line instead, and both processes go on with
+    // the lock free.
     static const int forkSafe = pthread_atfork(takeLifetimeLock, giveLifetimeLockBack, giveLifetimeLockBack);
     (void)forkSafe;
     return lock;
@@ -36,12 +38,13 @@ void giveLifetimeLockBack() noexcept
     lifetimeLock().unlock();
 }
 
-class StatusRecorder final : public FrameEngine::StatusListener
+// Renders run offline, where the thread that processes may allocate: the list grows as frames come.
+class StatusRecorder final : public linebird::FrameEngine::StatusListener
 {
 public:
-    void frameDecided(linestatus::Status status) noexcept override
+    void frameDecided(linebird::linestatus::Status status) noexcept LINEBIRD_NONBLOCKING override
     {
-        statuses.push_back(static_cast<juce::uint8>(status));
+        LINEBIRD_UNCHECKED_CALL(statuses.push_back(static_cast<juce::uint8>(status));)
     }
 
     std::vector<juce::uint8> statuses;
@@ -77,14 +80,14 @@ float fractionDone(juce::int64 written, juce::int64 expected)
                                                   static_cast<double>(std::max<juce::int64>(expected, 1))));
 }
 
-std::optional<juce::int64> streamBlocks(LinebirdProcessor& processor, BlockSource& source, BlockSink& sink,
-                                        int channels, int block, int tail, std::atomic<float>& progress,
+std::optional<juce::int64> streamBlocks(Line& line, BlockSource& source, BlockSink& sink, int channels,
+                                        int block, int tail, std::atomic<float>& progress,
                                         juce::String& error)
 {
     const auto expected = source.claimedLength().value_or(0) + tail;
     juce::AudioBuffer<float> buffer(channels, block);
-    juce::MidiBuffer midi;
-    juce::int64 length = 0, written = 0, toSkip = processor.getLatencySamples();
+    auto* right = channels >= 2 ? buffer.getWritePointer(1) : nullptr;
+    juce::int64 length = 0, written = 0, toSkip = line.chain->latency();
     bool inputEnded = false;
     for (;;)
     {
@@ -104,7 +107,7 @@ std::optional<juce::int64> streamBlocks(LinebirdProcessor& processor, BlockSourc
         }
         if (inputEnded && written >= length + tail)
             return length;
-        processor.processBlock(buffer, midi);
+        line.chain->process(buffer.getWritePointer(0), right, block, line.settings, false, {});
 
         const auto skipped = static_cast<int>(std::min<juce::int64>(toSkip, block));
         toSkip -= skipped;
@@ -117,18 +120,14 @@ std::optional<juce::int64> streamBlocks(LinebirdProcessor& processor, BlockSourc
     }
 }
 
-juce::var parameterValues(const LinebirdProcessor& processor)
+juce::var parameterValues(const linebird::LineSettings& settings)
 {
     // A property's name is an Identifier from the framework's one string pool, whose lock (one that
     // records its owner's thread) a child forked meanwhile must not inherit held.
     const std::lock_guard<std::mutex> lifetime(lifetimeLock());
     auto* values = new juce::DynamicObject;
-    for (auto* base : processor.getParameters())
-    {
-        const auto& param = dynamic_cast<const juce::RangedAudioParameter&>(*base);
-        const auto value = processor.apvts.getRawParameterValue(param.paramID)->load();
-        values->setProperty(param.paramID, recordedValue(param, value));
-    }
+    for (const auto& declaration : linebird::parameters())
+        values->setProperty(declaration.id, declaration.recorded(settings[declaration.param]));
     return values;
 }
 
@@ -186,75 +185,66 @@ const char* statusLabel(int status) noexcept
 {
     switch (status)
     {
-    case linestatus::silenced:
+    case linebird::linestatus::silenced:
         return "signal lost";
-    case linestatus::garbled:
+    case linebird::linestatus::garbled:
         return "poor connection";
     default:
         return "on call";
     }
 }
 
-juce::var recordedValue(const juce::RangedAudioParameter& param, float value)
+void applySetting(linebird::LineSettings& line, const ParameterSetting& setting)
 {
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
-        return choice->choices[juce::roundToInt(value)];
-    const auto step = static_cast<double>(param.getNormalisableRange().interval);
-    if (!(step > 0.0))
-        return static_cast<double>(value);
-    const auto decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
-    return juce::String(static_cast<double>(value), decimals).getDoubleValue();
+    line.set(*linebird::findParameter(setting.id), setting.value);
 }
 
-void applySettings(LinebirdProcessor& processor, const juce::MemoryBlock& presetState,
+void applySettings(linebird::LineSettings& line, const juce::MemoryBlock& presetState,
                    const std::vector<ParameterSetting>& settings)
 {
     if (presetState.getSize() > 0)
-        processor.setStateInformation(presetState.getData(), static_cast<int>(presetState.getSize()));
+        if (const auto state = presetstate::read(presetState))
+            presetstate::apply(*state, line);
     for (const auto& setting : settings)
-    {
-        auto* param = processor.apvts.getParameter(setting.id);
-        param->setValueNotifyingHost(param->convertTo0to1(setting.value));
-    }
+        applySetting(line, setting);
 }
 
 int tailSamples(const LineSetup& setup, double sampleRate) noexcept
 {
-    return setup.keepTail ? juce::roundToInt(LinebirdProcessor::kTailSeconds * sampleRate) : 0;
+    return setup.keepTail ? juce::roundToInt(linebird::kTailSeconds * sampleRate) : 0;
 }
 
-std::unique_ptr<LinebirdProcessor> makeLine(const LineSetup& setup, int channels, double sampleRate)
+// Reading a preset names its properties in the framework's string pool, and planning the line's
+// transforms takes the FFT library's own lock: neither may be copied held into a forked child.
+Line makeLine(const LineSetup& setup, double sampleRate)
 {
     const std::lock_guard<std::mutex> lifetime(lifetimeLock());
-    auto processor = std::make_unique<LinebirdProcessor>(setup.seed);
-    applySettings(*processor, setup.presetState, setup.settings);
-    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    processor->setBusesLayout({{layout}, {layout}});
-    processor->setRateAndBufferSizeDetails(sampleRate, setup.blockSize);
-    processor->prepareToPlay(sampleRate, setup.blockSize);
-    return processor;
+    Line line{nullptr, linebird::LineSettings::defaults()};
+    applySettings(line.settings, setup.presetState, setup.settings);
+    line.chain = std::make_unique<linebird::Chain>(setup.seed);
+    line.chain->prepare(sampleRate, line.settings);
+    return line;
 }
 
-void freeLine(std::unique_ptr<LinebirdProcessor> processor)
+void freeLine(Line line)
 {
     const std::lock_guard<std::mutex> lifetime(lifetimeLock());
-    processor.reset();
+    line.chain.reset();
 }
 
 std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& source, BlockSink& sink,
                                       int channels, double sampleRate, std::atomic<float>& progress,
                                       juce::String& error)
 {
-    auto processor = makeLine(setup, channels, sampleRate);
+    auto line = makeLine(setup, sampleRate);
     const auto tail = tailSamples(setup, sampleRate);
-    const auto parameters = parameterValues(*processor);
-    const auto hop = processor->getFrameHop();
+    const auto parameters = parameterValues(line.settings);
+    const auto hop = line.chain->frameHop();
     StatusRecorder recorder;
-    processor->setFrameStatusListener(&recorder);
-    const auto length =
-        streamBlocks(*processor, source, sink, channels, setup.blockSize, tail, progress, error);
-    processor->setFrameStatusListener(nullptr);
-    freeLine(std::move(processor));
+    line.chain->setFrameStatusListener(&recorder);
+    const auto length = streamBlocks(line, source, sink, channels, setup.blockSize, tail, progress, error);
+    line.chain->setFrameStatusListener(nullptr);
+    freeLine(std::move(line));
     if (!length)
         return std::nullopt;
     return LineRun{*length, framesWithin(recorder.statuses, hop, *length + tail, sampleRate), parameters};

@@ -92,34 +92,32 @@ bool checkFrameCounts(const Json& value, juce::String& error)
 
 // A choice parameter takes the text of its choice, as the manifest writes it; any other parameter a
 // number within its range.
-std::optional<ParameterSetting> settingOf(const std::string& key, const Json& value,
-                                          const LinebirdProcessor& reference, juce::String& error)
+std::optional<ParameterSetting> settingOf(const std::string& key, const Json& value, juce::String& error)
 {
     const auto id = juce::String::fromUTF8(key.data(), static_cast<int>(key.size()));
-    auto* param = reference.apvts.getParameter(id);
+    const auto* param = linebird::findParameter(id);
     if (param == nullptr)
     {
         refuse(error, "parameters", "names an unknown parameter " + nameOf(key) + " (see --list)");
         return std::nullopt;
     }
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(param))
+    if (param->isChoice())
     {
-        const auto index = value.is_string() ? choice->choices.indexOf(jsonline::textOf(value)) : -1;
+        const auto index = value.is_string() ? param->choices.indexOf(jsonline::textOf(value)) : -1;
         if (index < 0)
         {
             refuseParameter(error, id,
-                            "must be one of " + choice->choices.joinIntoString(", ") + ", not " +
+                            "must be one of " + param->choices.joinIntoString(", ") + ", not " +
                                 jsonline::described(value));
             return std::nullopt;
         }
         return ParameterSetting{id, static_cast<float>(index)};
     }
-    const auto& range = param->getNormalisableRange();
-    if (!value.is_number() || value.get<double>() < range.start || value.get<double>() > range.end)
+    if (!value.is_number() || value.get<double>() < param->start || value.get<double>() > param->end)
     {
         refuseParameter(error, id,
-                        "must be a number from " + juce::String(range.start) + " to " +
-                            juce::String(range.end) + ", not " + jsonline::described(value));
+                        "must be a number from " + juce::String(param->start) + " to " +
+                            juce::String(param->end) + ", not " + jsonline::described(value));
         return std::nullopt;
     }
     return ParameterSetting{id, static_cast<float>(value.get<double>())};
@@ -139,16 +137,16 @@ bool checkFieldNames(const Json& line, juce::String& error)
     return true;
 }
 
-bool readLineSetup(const Json& line, LineSetup& setup, const LinebirdProcessor& reference,
-                   juce::String& error)
+bool readLineSetup(const Json& line, LineSetup& setup, juce::String& error)
 {
-    if (!readWholeNumber(line["line_seed"], "line_seed", -kLargestSeed, kLargestSeed,
+    if (!readWholeNumber(line["line_seed"], "line_seed", -linebird::kLargestSeed, linebird::kLargestSeed,
                          "must be a whole number " + seedRange(), setup.seed, error))
         return false;
     if (line.contains("block"))
     {
         juce::int64 block = 0;
-        if (!readWholeNumber(line["block"], "block", 1, 65536, "is the block size, 1 to 65536", block, error))
+        if (!readWholeNumber(line["block"], "block", 1, linebird::kLargestBlock,
+                             "is the block size, " + blockSizeRange(), block, error))
             return false;
         setup.blockSize = static_cast<int>(block);
     }
@@ -163,7 +161,7 @@ bool readLineSetup(const Json& line, LineSetup& setup, const LinebirdProcessor& 
         return refuse(error, "parameters", "must be an object, not " + jsonline::described(parameters));
     for (const auto& [key, value] : parameters.items())
     {
-        const auto setting = settingOf(key, value, reference, error);
+        const auto setting = settingOf(key, value, error);
         if (!setting)
             return false;
         setup.settings.push_back(*setting);
@@ -183,8 +181,7 @@ bool checkRecordedFacts(const Json& line, juce::String& error)
     return true;
 }
 
-std::optional<RenderJob> jobOfLine(const Json& line, const Reading& reading,
-                                   const LinebirdProcessor& reference, juce::String& error)
+std::optional<RenderJob> jobOfLine(const Json& line, const Reading& reading, juce::String& error)
 {
     if (!line.is_object())
     {
@@ -196,7 +193,7 @@ std::optional<RenderJob> jobOfLine(const Json& line, const Reading& reading,
     if (!checkFieldNames(line, error) ||
         !readPath(line["input"], "input", reading.folder, job.input, error) ||
         !readPath(line["output"], "output", reading.folder, output, error) ||
-        !checkRecordedFacts(line, error) || !readLineSetup(line, job.line, reference, error))
+        !checkRecordedFacts(line, error) || !readLineSetup(line, job.line, error))
         return std::nullopt;
     if (line.contains("bits"))
     {
@@ -249,7 +246,7 @@ bool isBlank(std::string_view line)
 } // namespace
 
 std::optional<std::vector<RenderJob>> jobsOf(std::string_view text, const Reading& reading,
-                                             const LinebirdProcessor& reference, juce::String& error)
+                                             juce::String& error)
 {
     std::vector<RenderJob> jobs;
     int number = 0;
@@ -260,7 +257,7 @@ std::optional<std::vector<RenderJob>> jobsOf(std::string_view text, const Readin
                     if (error.isNotEmpty() || isBlank(line))
                         return;
                     auto parsed = jsonline::parse(line, error);
-                    auto job = parsed ? jobOfLine(*parsed, reading, reference, error) : std::nullopt;
+                    auto job = parsed ? jobOfLine(*parsed, reading, error) : std::nullopt;
                     if (job)
                         jobs.push_back(std::move(*job));
                     else
@@ -316,7 +313,7 @@ std::string lineOf(const RenderJob& job, const RenderedFile& result)
     line["bits"] = job.bits;
     line["parameters"] = jsonline::fromVar(result.parameters);
     line["frames"] = framesPerStatus(result.frames);
-    line["version"] = JucePlugin_VersionString;
+    line["version"] = linebird::kVersion;
     return jsonline::toText(line);
 }
 

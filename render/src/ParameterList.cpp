@@ -1,23 +1,23 @@
 #include "render/ParameterList.h"
 
-#include "plugin/Processor.h"
+#include "line/LineProfile.h"
+#include "line/Parameters.h"
 
 namespace
 {
-juce::String rangeOf(const juce::RangedAudioParameter& param)
+juce::String rangeOf(const linebird::ParameterDeclaration& param)
 {
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
-        return choice->choices.joinIntoString(", ");
-    const auto& range = param.getNormalisableRange();
-    return juce::String(range.start) + " to " + juce::String(range.end) + " " + param.getLabel();
+    if (param.isChoice())
+        return param.choices.joinIntoString(", ");
+    return juce::String(param.start) + " to " + juce::String(param.end) + " " + param.unit;
 }
 
-juce::String defaultOf(const juce::RangedAudioParameter& param)
+juce::String defaultOf(const linebird::ParameterDeclaration& param)
 {
-    const auto value = param.convertFrom0to1(param.getDefaultValue());
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
-        return choice->choices[juce::roundToInt(value)];
-    return juce::String(value) + " " + param.getLabel();
+    const auto value = param.snappedDefault();
+    if (param.isChoice())
+        return param.choices[juce::roundToInt(value)];
+    return juce::String(value) + " " + param.unit;
 }
 
 juce::String column(const juce::String& text, int width)
@@ -28,23 +28,18 @@ juce::String column(const juce::String& text, int width)
 
 juce::String parameterList()
 {
-    LinebirdProcessor processor;
     juce::String text = "Parameters (--set ID=VALUE, a value in the unit shown or a choice's text):\n";
     text << "  " << column("ID", 10) << column("NAME", 11) << column("RANGE", 68) << "DEFAULT\n";
-    for (auto* base : processor.getParameters())
-    {
-        const auto& param = dynamic_cast<const juce::RangedAudioParameter&>(*base);
-        text << "  " << column(param.paramID, 10) << column(param.getName(64), 11)
-             << column(rangeOf(param), 68) << defaultOf(param) << "\n";
-    }
+    for (const auto& param : linebird::parameters())
+        text << "  " << column(param.id, 10) << column(param.name, 11) << column(rangeOf(param), 68)
+             << defaultOf(param) << "\n";
 
     text << "\nLine types (--set type=NAME) and their pass bands:\n";
-    const auto& types =
-        dynamic_cast<const juce::AudioParameterChoice&>(*processor.apvts.getParameter("type"));
-    for (int i = 0; i < types.choices.size(); ++i)
+    const auto& types = linebird::declarationOf(linebird::Param::type).choices;
+    for (int i = 0; i < types.size(); ++i)
     {
-        const auto& profile = LinebirdProcessor::profile(i);
-        text << "  " << column(types.choices[i], 13) << juce::String(profile.lowHz, 0) << " to "
+        const auto& profile = linebird::lineprofile::at(i);
+        text << "  " << column(types[i], 13) << juce::String(profile.lowHz, 0) << " to "
              << juce::String(profile.highHz, 0) << " Hz" << (profile.codecAmount > 0.0f ? ", coded" : "")
              << "\n";
     }

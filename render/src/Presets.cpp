@@ -2,7 +2,11 @@
 
 #include "render/InputFiles.h"
 #include "render/LineRun.h"
+#include "render/PresetState.h"
 
+#include "line/StoredState.h"
+
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -35,24 +39,23 @@ juce::MemoryBlock blobOfText(const juce::MemoryBlock& text)
     return blob.getMemoryBlock();
 }
 
-bool checkValues(const juce::ValueTree& state, const LinebirdProcessor& reference, juce::String& error)
+bool checkValues(const presetstate::Node& state, juce::String& error)
 {
-    for (const auto& child : state)
+    for (const auto& child : state.children)
     {
-        if (!child.hasType("PARAM"))
+        if (child.type != presetstate::kParameterTag.toString())
             continue;
-        const auto id = child["id"].toString();
-        auto* param = reference.apvts.getParameter(id);
+        const auto id = child.properties[presetstate::kId].toString();
+        const auto* param = linebird::findParameter(id);
         if (param == nullptr)
             continue; // a newer build's parameter: the plug-in ignores it too
-        const auto text = child["value"].toString().trim();
+        const auto text = child.properties[presetstate::kValue].toString().trim();
         const auto value = text.getDoubleValue();
-        const auto& range = param->getNormalisableRange();
         if (text.isEmpty() || !text.containsOnly("0123456789.-+eE") || !std::isfinite(value) ||
-            value < range.start || value > range.end)
+            value < param->start || value > param->end)
         {
-            error = "value '" + text + "' for " + id + " is outside " + juce::String(range.start) + " to " +
-                    juce::String(range.end);
+            error = "value '" + text + "' for " + id + " is outside " + juce::String(param->start) + " to " +
+                    juce::String(param->end);
             return false;
         }
     }
@@ -62,8 +65,7 @@ bool checkValues(const juce::ValueTree& state, const LinebirdProcessor& referenc
 
 namespace presets
 {
-std::optional<juce::MemoryBlock> read(const juce::File& file, const LinebirdProcessor& reference,
-                                      juce::String& error)
+std::optional<juce::MemoryBlock> read(const juce::File& file, juce::String& error)
 {
     const auto bytes = inputfiles::readSmallFile(file, kLargestPreset, error);
     if (!bytes)
@@ -72,13 +74,13 @@ std::optional<juce::MemoryBlock> read(const juce::File& file, const LinebirdProc
         return std::nullopt;
     }
     auto state = isStateBlob(*bytes) ? *bytes : blobOfText(*bytes);
-    const auto tree = reference.readState(state.getData(), static_cast<int>(state.getSize()));
-    if (!tree.isValid())
+    const auto tree = presetstate::read(state);
+    if (!tree)
     {
         error = file.getFullPathName() + " is not a Linebird preset";
         return std::nullopt;
     }
-    if (!checkValues(tree, reference, error))
+    if (!checkValues(*tree, error))
     {
         error = file.getFullPathName() + ": " + error;
         return std::nullopt;
@@ -86,15 +88,13 @@ std::optional<juce::MemoryBlock> read(const juce::File& file, const LinebirdProc
     return state;
 }
 
-bool write(const juce::File& file, LinebirdProcessor& processor, juce::String& error)
+bool write(const juce::File& file, const linebird::LineSettings& settings, juce::String& error)
 {
-    juce::MemoryBlock state;
-    processor.getStateInformation(state);
+    const auto state = presetstate::blobOf(settings);
     bool written = false;
     if (file.hasFileExtension("xml"))
     {
-        if (auto xml =
-                juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize())))
+        if (auto xml = linebird::storedstate::xmlOf(state.getData(), state.getSize()))
             written = xml->writeTo(file);
     }
     else
@@ -108,8 +108,8 @@ bool write(const juce::File& file, LinebirdProcessor& processor, juce::String& e
 
 bool writeSettings(const RenderOptions& options, juce::String& error)
 {
-    LinebirdProcessor processor;
-    applySettings(processor, options.presetState, options.settings);
-    return write(options.savePreset, processor, error);
+    auto settings = linebird::LineSettings::defaults();
+    applySettings(settings, options.presetState, options.settings);
+    return write(options.savePreset, settings, error);
 }
 } // namespace presets

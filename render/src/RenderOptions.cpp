@@ -1,6 +1,5 @@
 #include "render/RenderOptions.h"
 
-#include "plugin/Processor.h"
 #include "render/OutputFormats.h"
 #include "render/Presets.h"
 #include "render/Variation.h"
@@ -75,14 +74,11 @@ bool isDecimalNumber(const juce::String& text)
     return c.isEmpty();
 }
 
-std::optional<float> valueFromText(const juce::RangedAudioParameter& param, const juce::String& text)
+std::optional<float> valueFromText(const linebird::ParameterDeclaration& param, const juce::String& text)
 {
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param))
-    {
-        for (int i = 0; i < choice->choices.size(); ++i)
-            if (simplifiedChoice(choice->choices[i]) == simplifiedChoice(text))
-                return static_cast<float>(i);
-    }
+    for (int i = 0; i < param.choices.size(); ++i)
+        if (simplifiedChoice(param.choices[i]) == simplifiedChoice(text))
+            return static_cast<float>(i);
     if (!isDecimalNumber(text))
         return std::nullopt;
     return text.getFloatValue();
@@ -155,7 +151,8 @@ private:
         else if (option == "--from-manifest")
             options.fromManifest = fileFromArgument(value);
         else if (option == "--block")
-            return takeInteger(value, 1, 65536, "block size must be 1 to 65536", options.blockSize);
+            return takeInteger(value, 1, linebird::kLargestBlock, "block size must be " + blockSizeRange(),
+                               options.blockSize);
         else if (option == "--bits")
             return takeBits(value);
         else if (option == "--seed")
@@ -167,7 +164,7 @@ private:
 
     bool takeSetting(const juce::String& text)
     {
-        const auto setting = settingFrom(text, reference, error);
+        const auto setting = settingFrom(text, error);
         if (setting)
             options.settings.push_back(*setting);
         return setting.has_value();
@@ -175,7 +172,7 @@ private:
 
     bool takeVariation(const juce::String& text)
     {
-        const auto variation = variationFrom(text, reference, error);
+        const auto variation = variationFrom(text, error);
         if (variation)
             options.variations.push_back(*variation);
         return variation.has_value();
@@ -183,7 +180,7 @@ private:
 
     bool takePreset(const juce::File& file)
     {
-        const auto state = presets::read(file, reference, error);
+        const auto state = presets::read(file, error);
         if (state)
             options.presetState = *state;
         return state.has_value();
@@ -209,7 +206,7 @@ private:
 
     bool takeSeed(const juce::String& text)
     {
-        const auto value = integerFrom(text, -kLargestSeed, kLargestSeed);
+        const auto value = integerFrom(text, -linebird::kLargestSeed, linebird::kLargestSeed);
         if (!value)
             return fail("--seed must be a whole number " + seedRange());
         options.seed = *value;
@@ -264,15 +261,14 @@ private:
     juce::String& error;
     int position = 0;
     RenderOptions options;
-    LinebirdProcessor reference; // the parameters' own ids, ranges and choices
 };
 } // namespace
 
-std::optional<Assignment> assignmentFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                         juce::String& error, const juce::String& listing)
+std::optional<Assignment> assignmentFrom(const juce::String& text, juce::String& error,
+                                         const juce::String& listing)
 {
     const auto id = text.upToFirstOccurrenceOf("=", false, false).trim();
-    auto* param = reference.apvts.getParameter(id);
+    const auto* param = linebird::findParameter(id);
     if (!text.contains("=") || param == nullptr)
     {
         error = "unknown parameter '" + id + "' (see " + listing + ")";
@@ -281,10 +277,10 @@ std::optional<Assignment> assignmentFrom(const juce::String& text, const Linebir
     return Assignment{*param, id, text.fromFirstOccurrenceOf("=", false, false).trim()};
 }
 
-std::optional<ParameterSetting> settingFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                            juce::String& error, const juce::String& listing)
+std::optional<ParameterSetting> settingFrom(const juce::String& text, juce::String& error,
+                                            const juce::String& listing)
 {
-    const auto assignment = assignmentFrom(text, reference, error, listing);
+    const auto assignment = assignmentFrom(text, error, listing);
     if (!assignment)
         return std::nullopt;
     const auto& [param, id, valueText] = *assignment;
@@ -294,21 +290,20 @@ std::optional<ParameterSetting> settingFrom(const juce::String& text, const Line
         return std::nullopt;
     }
     const auto value = valueFromText(param, valueText);
-    const auto& range = param.getNormalisableRange();
-    const auto span = juce::String(range.start) + " to " + juce::String(range.end);
-    if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*>(&param); choice != nullptr && !value)
+    const auto span = juce::String(param.start) + " to " + juce::String(param.end);
+    if (param.isChoice() && !value)
     {
-        error = "'" + valueText + "' for " + id + " is not one of: " + choice->choices.joinIntoString(", ");
+        error = "'" + valueText + "' for " + id + " is not one of: " + param.choices.joinIntoString(", ");
         return std::nullopt;
     }
     if (!value)
     {
-        const auto unit = param.getLabel().isEmpty() ? juce::String() : " (" + param.getLabel() + ")";
+        const auto unit = param.unit.isEmpty() ? juce::String() : " (" + param.unit + ")";
         error = "'" + valueText + "' for " + id + " is not a number: " + id + " takes a number from " + span +
                 unit;
         return std::nullopt;
     }
-    if (!std::isfinite(*value) || *value < range.start || *value > range.end)
+    if (!std::isfinite(*value) || *value < param.start || *value > param.end)
     {
         error = "value '" + valueText + "' for " + id + " is outside " + span;
         return std::nullopt;
@@ -316,9 +311,14 @@ std::optional<ParameterSetting> settingFrom(const juce::String& text, const Line
     return ParameterSetting{id, *value};
 }
 
+juce::String blockSizeRange()
+{
+    return "1 to " + juce::String(linebird::kLargestBlock);
+}
+
 juce::String seedRange()
 {
-    return "from " + juce::String(-kLargestSeed) + " to " + juce::String(kLargestSeed);
+    return "from " + juce::String(-linebird::kLargestSeed) + " to " + juce::String(linebird::kLargestSeed);
 }
 
 juce::File RenderOptions::outputFor(const juce::File& input) const
@@ -349,8 +349,12 @@ juce::String renderHelp()
            "  --list               print the parameters and the line types, then stop\n"
            "  --bits 16|24|32      output bit depth (32 is floating point); default: the input's\n"
            "  --tail               keep the line's tail after the input ends\n"
-           "  --seed N             the dropout and noise sequence (default 1234, the plug-in's own):\n"
-           "                       a whole number from -4611686018427387903 to 4611686018427387903\n"
+           "  --seed N             the dropout and noise sequence (default " +
+           juce::String(linebird::kDefaultSeed) +
+           ", the plug-in's own):\n"
+           "                       a whole number " +
+           seedRange() +
+           "\n"
            "  --status FILE.csv    the line status of every frame: file,start,end,status,label\n"
            "  --vary ID=LO:HI      a value for every file, drawn from LO to HI, every step as likely\n"
            "  --vary ID=A,B,C      a value for every file, picked from the list (numbers or choices)\n"
@@ -360,7 +364,9 @@ juce::String renderHelp()
            "                       its relative paths are relative to the manifest's own folder\n"
            "  --skip-existing      render only the files whose output does not exist yet; the records\n"
            "                       keep what the run before recorded of the others\n"
-           "  --block N            host block size, 1 to 65536 (default 512)\n"
+           "  --block N            host block size, " +
+           blockSizeRange() + " (default " + juce::String(kDefaultBlockSize) +
+           ")\n"
            "  -j, --jobs N         files rendered at once (default: one per core)\n"
            "\n"
            "--preset is applied before every --set, and --vary after. With --vary, each file's draws and\n"

@@ -63,20 +63,19 @@ float drawOne(const Variation& variation, Draws& draws)
     return variation.picks[std::min(count - 1, static_cast<size_t>(u * static_cast<double>(count)))];
 }
 
-std::optional<float> valueOf(const juce::String& id, const juce::String& text,
-                             const LinebirdProcessor& reference, juce::String& error)
+std::optional<float> valueOf(const juce::String& id, const juce::String& text, juce::String& error)
 {
-    const auto setting = settingFrom(id + "=" + text, reference, error);
+    const auto setting = settingFrom(id + "=" + text, error);
     if (!setting)
         return std::nullopt;
     return setting->value;
 }
 } // namespace
 
-std::optional<Variation> variationFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                       juce::String& error, const juce::String& listing)
+std::optional<Variation> variationFrom(const juce::String& text, juce::String& error,
+                                       const juce::String& listing)
 {
-    const auto assignment = assignmentFrom(text, reference, error, listing);
+    const auto assignment = assignmentFrom(text, error, listing);
     if (!assignment)
         return std::nullopt;
     const auto& [param, id, values] = *assignment;
@@ -85,13 +84,13 @@ std::optional<Variation> variationFrom(const juce::String& text, const LinebirdP
         error = "no values given for " + id + " to draw from";
         return std::nullopt;
     }
-    Variation variation{id, param.getNormalisableRange(), std::nullopt, {}};
+    Variation variation{id, param.range(), std::nullopt, {}};
     if (values.contains(":"))
     {
         const auto lowText = values.upToFirstOccurrenceOf(":", false, false);
         const auto highText = values.fromFirstOccurrenceOf(":", false, false);
-        const auto low = valueOf(id, lowText, reference, error);
-        const auto high = valueOf(id, highText, reference, error);
+        const auto low = valueOf(id, lowText, error);
+        const auto high = valueOf(id, highText, error);
         if (!low || !high)
             return std::nullopt;
         if (*low > *high)
@@ -105,7 +104,7 @@ std::optional<Variation> variationFrom(const juce::String& text, const LinebirdP
     }
     for (const auto& pick : juce::StringArray::fromTokens(values, ",", ""))
     {
-        const auto value = valueOf(id, pick, reference, error);
+        const auto value = valueOf(id, pick, error);
         if (!value)
             return std::nullopt;
         variation.picks.push_back(*value);

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+using namespace linebird;
+
 namespace
 {
 // Gain in dB of a steady sine through a stage, measured after it has settled.

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <vector>
 
+using namespace linebird;
+
 namespace
 {
 // The codec written the plain way, bin by bin with an arc tangent, a cosine and a sine, as the

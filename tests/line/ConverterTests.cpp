@@ -6,6 +6,8 @@
 
 #include <set>
 
+using namespace linebird;
+
 namespace
 {
 std::vector<float> throughConverter(int type, float q, double rate, const std::vector<float>& input)

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <map>
 
+using namespace linebird;
+
 namespace
 {
 struct DropoutStats

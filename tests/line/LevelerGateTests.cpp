@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace linebird;
+
 namespace
 {
 constexpr double kRate = 48000.0;
@@ -73,11 +75,10 @@ TEST_CASE("the gate holds open for 60 ms after the level falls, then closes in 2
     for (const auto rate : {44100.0, 48000.0})
     {
         INFO(rate);
-        const auto fs = static_cast<float>(rate);
         const auto g = 0.4f;
         Gate gate;
         gate.reset();
-        gate.setBlock(g, lineprofile::traitsAt(lineprofile::mobile).gate.pushToTalk, fs, rate);
+        gate.setBlock(g, lineprofile::traitsAt(lineprofile::mobile).gate.pushToTalk, rate);
 
         // A level just above the threshold falls below it on the first silent sample.
         const auto threshold = std::pow(10.0f, (22.0f * g - 52.0f) / 20.0f);

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace linebird;
+
 namespace
 {
 // How many draws beyond `atLeast` a stage took from `used`, found by stepping a twin generator of

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+using namespace linebird;
+
 namespace
 {
 // The seed whose first draw is the 48-bit state `target`, by running the step backwards: the

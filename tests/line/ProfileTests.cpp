@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+using namespace linebird;
+
 TEST_CASE("the profile lookup clamps its index")
 {
     CHECK(juce::String(lineprofile::at(-3).name) == "VINTAGE");

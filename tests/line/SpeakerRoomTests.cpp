@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+using namespace linebird;
+
 namespace
 {
 double peakGainDb(float fs, float frequency, float q, float gainDb, double probe)

@@ -4,6 +4,8 @@
 #include "line/LineProfile.h"
 #include "line/Nonblocking.h"
 
+namespace linebird
+{
 // The line's pass band: two high-pass then two low-pass sections at the profile's edges.
 class BandFilters
 {
@@ -16,3 +18,4 @@ public:
 private:
     FourthOrder highPass, lowPass;
 };
+} // namespace linebird

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace linebird
+{
 // A second-order section in transposed direct form II, with the coefficients of JUCE's IIR
 // coefficient makers and the same arithmetic as JUCE's IIR filter, inlined: the chain runs eleven
 // of these per sample. New coefficients keep the delay state, so a profile or speaker change on
@@ -92,3 +94,4 @@ private:
     static constexpr float kQb = 1.307f;
     Biquad a, b;
 };
+} // namespace linebird

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace linebird
+{
 // A low-bit-rate voice codec in the spectrum: only the strongest bins of the band survive, and
 // their levels are quantised in decibel steps. A garbled frame replays the envelope of the last
 // good frame with random phases: the frozen, robotic sound of a failing call.
@@ -51,3 +53,4 @@ private:
     int lo = 1, hi = 1, keepCount = 4;
     float codecAmount = 0.0f, q = 0.0f;
 };
+} // namespace linebird

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace linebird
+{
 // A low-rate converter: anti-alias low-pass at 3600 Hz, sample-and-hold at the line's own rate
 // (no interpolation, so the images ring on), and on the old landline μ-law companding to
 // 6, 7 or 8 bits.
@@ -56,3 +58,4 @@ private:
     float levels = 0.0f;
     std::array<float, kMostLevels + 1> expanded{};
 };
+} // namespace linebird

@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace linebird
+{
 // Runs of lost frames. A new event can only start once the previous one has ended, and a
 // running event always plays to its end, even after the dropouts control goes to zero.
 class Dropouts
@@ -57,3 +59,4 @@ private:
     int hopsLeft = 0;
     linestatus::Status kind = linestatus::onCall;
 };
+} // namespace linebird

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace linebird
+{
 // The dry input, delayed by exactly the line's latency so mix and bypass stay aligned with it.
 class DryDelay
 {
@@ -41,3 +43,4 @@ private:
     std::vector<float> left, right;
     int position = 0;
 };
+} // namespace linebird

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace linebird
+{
 // The megaphone's two slap-back echoes off distant walls, at 140 and 230 ms, without feedback.
 class Echoes
 {
@@ -43,3 +45,4 @@ private:
     int position = 0, firstDelay = 0, secondDelay = 0;
     float firstGain = 0.0f, secondGain = 0.0f;
 };
+} // namespace linebird

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace linebird
+{
 // tanh within a few units in the last place of the library's, at a third of its cost: the
 // loudspeaker's saturation runs once per sample on every line. Near zero an odd Taylor series
 // (where the exponential form would cancel), elsewhere (e - 1) / (e + 1) with e = exp(2|x|),
@@ -29,3 +31,4 @@ inline float fastTanh(float x) noexcept LINEBIRD_NONBLOCKING
     const auto t = (e - 1.0f) / (e + 1.0f);
     return std::copysign(t, x);
 }
+} // namespace linebird

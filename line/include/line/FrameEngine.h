@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace linebird
+{
 // Short-time Fourier frames with 50 % overlap and a square-root Hann window on both sides, so an
 // untouched frame gives its input back exactly. Every frame decides its dropout fate; codec
 // lines, and every garbled frame, go through the codec. Output lags input by N - 1 samples.
@@ -106,3 +108,4 @@ private:
     const LineProfile* profile = nullptr;
     float q = 0.0f, dr = 0.0f;
 };
+} // namespace linebird

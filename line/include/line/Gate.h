@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace linebird
+{
 // Voice-activity switching: below the threshold, after a 60 ms hold, the line is pulled down to
 // the closed gain (silence on the walkie-talkie). Its open flag also drives the line noise and
 // the call timer.
@@ -24,7 +26,7 @@ public:
         hold = 0;
     }
 
-    void setBlock(float g, bool pushToTalk, float fs, double sampleRate) noexcept LINEBIRD_NONBLOCKING;
+    void setBlock(float g, bool pushToTalk, double sampleRate) noexcept LINEBIRD_NONBLOCKING;
 
     Step process(float x) noexcept LINEBIRD_NONBLOCKING
     {
@@ -58,3 +60,4 @@ private:
     int holdLength = 0;
     bool squelchEnabled = false;
 };
+} // namespace linebird

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace linebird
+{
 // Automatic gain towards an rms of 0.125: up to 18 dB of boost and 12 dB of cut, scaled by the
 // leveler amount. Rises slowly (600 ms), falls fast, and holds still in near-silence so the
 // line's own noise floor is never pumped up.
@@ -46,3 +48,4 @@ private:
     float currentGain = 1.0f;
     float lv = 0.0f, meanSquareCoeff = 0.0f, downCoeff = 0.0f, upCoeff = 0.0f;
 };
+} // namespace linebird

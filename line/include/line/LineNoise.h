@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace linebird
+{
 // What the line adds: broadband noise at the input of the digital lines, hiss, mains hum and
 // crackle on the analogue wire, and the walkie-talkie's squelch burst. All of it follows one
 // envelope that rises with the voice (or always) and fades when the transport stops.
@@ -138,3 +140,4 @@ private:
     float nz = 0.0f, inputLevel = 0.0f, hissLevel = 0.0f, humLevel = 0.0f, crackleChance = 0.0f;
     float humStep = 0.0f, risingCoeff = 0.0f, fallingCoeff = 0.0f, squelchDecay = 0.0f;
 };
+} // namespace linebird

@@ -3,6 +3,8 @@
 #include "line/LineTraits.h"
 #include "line/Nonblocking.h"
 
+namespace linebird
+{
 // One kind of line: its pass band, the character numbers the chain's stages read, and its names.
 struct LineProfile
 {
@@ -34,3 +36,4 @@ const LineProfile& at(int index) noexcept LINEBIRD_NONBLOCKING;
 // What sets a line type apart in the stages, by the same index and clamped alike.
 const LineTraits& traitsAt(int index) noexcept LINEBIRD_NONBLOCKING;
 } // namespace lineprofile
+} // namespace linebird

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace linebird
+{
 // The line's random generator: juce::Random's own sequence, the 48-bit linear congruential step and
 // the same conversions to float and to a bounded int, draw for draw and bit for bit, so every seed
 // still gives the dropouts, noise and crackle it always gave. juce::Random lives in a compiled
@@ -48,3 +50,4 @@ private:
 
     juce::int64 seed;
 };
+} // namespace linebird

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace linebird
+{
 // What sets one kind of line apart in the stages, beyond the numbers of its profile. Each stage
 // takes its own part; the table that fills them in for every line sits beside the profiles.
 
@@ -51,3 +53,4 @@ struct LineTraits
     bool hasRoom;   // a speakerphone's desk and walls reflect the far end's voice
     bool hasEchoes; // a megaphone's voice comes back off distant walls
 };
+} // namespace linebird

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace linebird
+{
 // The output meter's level: the peak in dBFS, held and falling 1.5 dB per 512 samples. A block's
 // peak is taken per 512 samples at most, so the level at the end of a long block is the one a
 // host with short blocks would show there, and the meter reads alike at every block size.
@@ -46,3 +48,4 @@ private:
     float segmentPeak = 0.0f;
     int segmentSamples = 0;
 };
+} // namespace linebird

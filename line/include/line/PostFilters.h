@@ -5,6 +5,8 @@
 #include "line/LineProfile.h"
 #include "line/Nonblocking.h"
 
+namespace linebird
+{
 // Trims the band again after the speaker's distortion: a gentle high-pass below the band and a
 // steep low-pass a little above it.
 class PostFilters
@@ -28,3 +30,4 @@ private:
     Biquad highPass;
     FourthOrder lowPass;
 };
+} // namespace linebird

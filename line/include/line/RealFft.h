@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace linebird
+{
 // A real FFT of one power-of-two size that allocates nothing while it runs. JUCE's FFT hands
 // FFTW one array to read and write, and FFTW's in-place real transforms take a scratch buffer
 // from the heap on every call; these plans work between two buffers of their own, which the
@@ -30,3 +32,4 @@ private:
     struct Plans;
     std::unique_ptr<Plans> plans;
 };
+} // namespace linebird

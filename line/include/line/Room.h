@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+namespace linebird
+{
 // Four early reflections of a speakerphone's desk and walls, 7 to 29 ms, without feedback.
 class Room
 {
@@ -85,3 +87,4 @@ private:
     std::array<int, 4> taps{};
     float amount = 0.0f;
 };
+} // namespace linebird

@@ -5,6 +5,8 @@
 #include "line/LineTraits.h"
 #include "line/Nonblocking.h"
 
+namespace linebird
+{
 // The far end's small loudspeaker: one or two resonance peaks, then a soft saturation that is
 // normalised so a half-scale input comes out at half scale whatever the drive.
 class Speaker
@@ -37,3 +39,4 @@ private:
     Biquad resonanceA, resonanceB;
     float drive = 1.0f, outputScale = 1.0f;
 };
+} // namespace linebird

@@ -21,8 +21,8 @@ public:
 
     static juce::String timerText(bool bypassed, double seconds);
     static juce::String statusText(bool bypassed, int status);
-    static float passBandTop(const LineProfile& profile, double sampleRate);
-    static juce::String bandLabel(const LineProfile& profile, double sampleRate);
+    static float passBandTop(const linebird::LineProfile& profile, double sampleRate);
+    static juce::String bandLabel(const linebird::LineProfile& profile, double sampleRate);
 
 private:
     LinebirdProcessor& processor;

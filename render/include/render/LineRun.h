@@ -2,6 +2,8 @@
 
 #include "render/RenderOptions.h"
 
+#include "line/Chain.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -24,28 +26,29 @@ struct LineSetup
 {
     juce::MemoryBlock presetState;          // the plug-in's own state blob, applied first; may be empty
     std::vector<ParameterSetting> settings; // then these, in order
-    juce::int64 seed = LinebirdProcessor::kDefaultSeed;
-    int blockSize = 512;
+    juce::int64 seed = linebird::kDefaultSeed;
+    int blockSize = kDefaultBlockSize;
     bool keepTail = false;
 };
 
 // The preset's state, then the settings in order, as a render and a saved preset take them.
-void applySettings(LinebirdProcessor& processor, const juce::MemoryBlock& presetState,
+void applySettings(linebird::LineSettings& line, const juce::MemoryBlock& presetState,
                    const std::vector<ParameterSetting>& settings);
+
+// One setting, as a host sets the plug-in's parameter.
+void applySetting(linebird::LineSettings& line, const ParameterSetting& setting);
 
 // The tail a render keeps with keepTail, in samples at `sampleRate`.
 int tailSamples(const LineSetup& setup, double sampleRate) noexcept;
 
-// A parameter's value as records show it: a choice's text, or a number to the decimals of the
-// parameter's step (-0.4, not the float nearest to it, -0.3999996), which reads back as the same
-// setting.
-juce::var recordedValue(const juce::RangedAudioParameter& param, float value);
-
-// A processor set up and prepared as a host would: safe to call from any thread, since making and
-// freeing processors is serialised (the FFT library plans its transforms in shared tables, and the
-// parameter tree registers itself with the framework's timer thread).
-std::unique_ptr<LinebirdProcessor> makeLine(const LineSetup& setup, int channels, double sampleRate);
-void freeLine(std::unique_ptr<LinebirdProcessor> processor);
+// A line set up and prepared for the rate, with the settings it plays.
+struct Line
+{
+    std::unique_ptr<linebird::Chain> chain;
+    linebird::LineSettings settings;
+};
+Line makeLine(const LineSetup& setup, double sampleRate);
+void freeLine(Line line);
 
 // Where a render reads its input: the next block into the start of `buffer`, short only at the end.
 class BlockSource

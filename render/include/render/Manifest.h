@@ -23,7 +23,7 @@ struct Reading
 // The jobs a manifest's text records, one a line, in its order; empty lines are skipped. On a line
 // that is not a manifest line, nothing, with one line for the user in `error`.
 std::optional<std::vector<RenderJob>> jobsOf(std::string_view text, const Reading& reading,
-                                             const LinebirdProcessor& reference, juce::String& error);
+                                             juce::String& error);
 
 // The whole of a manifest file, which must be a regular file.
 std::optional<std::string> load(const juce::File& file, juce::String& error);

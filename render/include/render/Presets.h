@@ -1,6 +1,5 @@
 #pragma once
 
-#include "plugin/Processor.h"
 #include "render/RenderOptions.h"
 
 #include <optional>
@@ -9,13 +8,13 @@
 // presets move between this tool and any host.
 namespace presets
 {
-// The state blob of a preset file, checked against the processor's parameters: the right root,
-// and a finite value inside its range for every parameter it names.
-std::optional<juce::MemoryBlock> read(const juce::File& file, const LinebirdProcessor& reference,
-                                      juce::String& error);
+// The state blob of a preset file, checked against the line's parameters: the right root, and a
+// finite value inside its range for every parameter it names.
+std::optional<juce::MemoryBlock> read(const juce::File& file, juce::String& error);
 
-// Writes the processor's state: XML when the file name ends in .xml, else the binary blob.
-bool write(const juce::File& file, LinebirdProcessor& processor, juce::String& error);
+// Writes the settings as the plug-in saves them: XML when the file name ends in .xml, else the
+// binary blob.
+bool write(const juce::File& file, const linebird::LineSettings& settings, juce::String& error);
 
 // --save-preset: the command line's --preset and --set over the defaults, written to its file.
 bool writeSettings(const RenderOptions& options, juce::String& error);

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "plugin/Processor.h"
+#include "line/Parameters.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <optional>
 #include <vector>
@@ -21,6 +23,9 @@ struct Variation
     std::vector<float> picks;                       // ID=A,B,C
 };
 
+// The host block size a render plays in unless told otherwise.
+constexpr int kDefaultBlockSize = 512;
+
 struct RenderOptions
 {
     juce::Array<juce::File> inputs;
@@ -33,39 +38,40 @@ struct RenderOptions
     juce::File manifestFile;           // --manifest: a JSON line for every rendered file
     juce::File fromManifest;           // --from-manifest: the files and settings to render again
     bool skipExisting = false;
-    int blockSize = 512;
+    int blockSize = kDefaultBlockSize;
     int bits = 0; // 0: the input's own
     bool keepTail = false;
-    juce::int64 seed = LinebirdProcessor::kDefaultSeed;
+    juce::int64 seed = linebird::kDefaultSeed;
     int jobs = 0; // 0: one per core
     bool listParameters = false, showHelp = false;
 
     juce::File outputFor(const juce::File& input) const;
 };
 
-// A run's seed, from --seed or from Python: a whole number from -kLargestSeed to
-// kLargestSeed (2^62 - 1). seedRange() says so in messages: "from -4611686018427387903 to ...".
-constexpr juce::int64 kLargestSeed = std::numeric_limits<juce::int64>::max() / 2;
+// A run's seed, from --seed or from Python, is a whole number from -kLargestSeed to kLargestSeed;
+// seedRange() says so in messages: "from -4611686018427387903 to ...".
 juce::String seedRange();
+// "1 to 65536": the block sizes --block and a manifest take.
+juce::String blockSizeRange();
 
 // "ID=..." split into the parameter it names and the text after the '='. On an unknown ID,
 // nothing, with one line for the user in `error` that points to `listing`, where the parameters are
 // listed for the one who reads it.
 struct Assignment
 {
-    const juce::RangedAudioParameter& param;
+    const linebird::ParameterDeclaration& param;
     juce::String id, valueText;
 };
-std::optional<Assignment> assignmentFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                         juce::String& error, const juce::String& listing = "--list");
+std::optional<Assignment> assignmentFrom(const juce::String& text, juce::String& error,
+                                         const juce::String& listing = "--list");
 
 // "ID=VALUE" as --set takes it: a value in the parameter's own units, or a choice's text in any
 // case and with or without spaces, dashes and underscores. The whole value is read: a number with
 // anything after it is refused. On a mistake, nothing, with one line for the user in `error`.
-std::optional<ParameterSetting> settingFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                            juce::String& error, const juce::String& listing = "--list");
+std::optional<ParameterSetting> settingFrom(const juce::String& text, juce::String& error,
+                                            const juce::String& listing = "--list");
 
-// The command line, checked against the processor's own parameters, the presets and the output
+// The command line, checked against the line's parameters, the presets and the output
 // formats before any file is touched. On a mistake, returns nothing and puts one line for the
 // user into `error`.
 std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& args, juce::String& error);

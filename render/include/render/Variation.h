@@ -7,8 +7,8 @@
 
 // "ID=LO:HI" or "ID=A,B,C", each value as --set takes it. On a mistake, nothing, with one line for
 // the user in `error` (an unknown ID points to `listing`, as assignmentFrom says).
-std::optional<Variation> variationFrom(const juce::String& text, const LinebirdProcessor& reference,
-                                       juce::String& error, const juce::String& listing = "--list");
+std::optional<Variation> variationFrom(const juce::String& text, juce::String& error,
+                                       const juce::String& listing = "--list");
 
 struct FileDraw
 {

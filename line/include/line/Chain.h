@@ -1,0 +1,132 @@
+#pragma once
+
+#include "line/BandFilters.h"
+#include "line/Converter.h"
+#include "line/DryDelay.h"
+#include "line/Echoes.h"
+#include "line/FrameEngine.h"
+#include "line/Gate.h"
+#include "line/Leveler.h"
+#include "line/LineNoise.h"
+#include "line/LineRandom.h"
+#include "line/Nonblocking.h"
+#include "line/Parameters.h"
+#include "line/PeakHold.h"
+#include "line/PostFilters.h"
+#include "line/Room.h"
+#include "line/Speaker.h"
+
+#include <array>
+#include <atomic>
+
+namespace linebird
+{
+// Where the host's transport stands for a block. A host that tells nothing counts as playing, so the
+// line stays alive in simple hosts.
+struct Transport
+{
+    bool known = false;
+    bool playing = true;
+};
+
+// What the line shows while it plays: read from any thread, written only by the one that processes.
+struct ReadOuts
+{
+    std::atomic<float> outputLevelDb{PeakHold::kFloorDb};
+    std::atomic<int> lineStatus{0};
+    std::atomic<double> callSeconds{0.0};
+};
+
+// The whole line for one or two channels: the mono sum of the input through every stage to the far
+// end's loudspeaker, mixed with the dry input delayed by the line's latency. Every face of the line
+// runs it: the plug-in, the renderer and the Python module.
+class Chain
+{
+public:
+    // Every chain starts its random sequence from the seed, so two chains with one seed and the same
+    // input and settings put out the same samples.
+    explicit Chain(juce::int64 seed = kDefaultSeed);
+
+    // Sizes every stage for the rate and starts the line afresh. Allocates; not on the audio thread.
+    void prepare(double sampleRate, const LineSettings& settings);
+
+    // One block in place: `right` is nullptr for mono. The settings are read once, before the first
+    // sample; `bypassed` plays the dry input alone, delayed as the line's output is.
+    void process(float* left, float* right, int samples, const LineSettings& settings, bool bypassed,
+                 Transport transport) noexcept LINEBIRD_NONBLOCKING;
+
+    // How late the output is against the input, in samples: one frame of the line.
+    int latency() const noexcept { return frameSize; }
+    int frameHop() const noexcept { return frameSize / 2; }
+
+    // For offline renders only: hears the status of every frame on the processing thread.
+    void setFrameStatusListener(FrameEngine::StatusListener* listener) noexcept
+    {
+        frames.setStatusListener(listener);
+    }
+
+    ReadOuts readOuts;
+
+private:
+    // Everything the chain reads for one block, taken once before the first sample. Controls are
+    // shares of 0 to 1; the gate's is scaled by the line's gate range, and the speaker's blended up
+    // from the line's own floor to 1. outputGain is the output control turned from dB into a gain.
+    struct BlockSettings
+    {
+        const LineProfile* profile;
+        const LineTraits* traits;
+        bool bypassOn;
+        float quality, dropouts, leveler, gate, speaker, noise;
+        bool alwaysNoise;
+        float mix, outputGain;
+        Transport transport;
+    };
+
+    static int profileIndexOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
+    void setupFilters(int index) noexcept LINEBIRD_NONBLOCKING;
+    BlockSettings takeSnapshot(int index, const LineSettings& settings, bool bypassed,
+                               Transport transport) const noexcept LINEBIRD_NONBLOCKING;
+    void followTransport(const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
+    void prepareStagesForBlock(const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
+    void takeInput(float* left, float* right, float* line, int count) noexcept LINEBIRD_NONBLOCKING;
+    template <NoiseKind kind> bool sendVoice(float* line, int count) noexcept LINEBIRD_NONBLOCKING;
+    bool sendVoice(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING;
+    void sendThroughBand(float* line, int count) noexcept LINEBIRD_NONBLOCKING;
+    bool sendChunk(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING;
+    template <bool withRoom, bool withEchoes>
+    float receiveChunk(float* line, int count, float outputGain) noexcept LINEBIRD_NONBLOCKING;
+    float receiveChunk(float* line, int count, const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
+    void mixOut(float* left, float* right, const float* wet, int count,
+                const BlockSettings& block) noexcept LINEBIRD_NONBLOCKING;
+    void publishReadOuts(const BlockSettings& block, bool anyOpen, int samples) noexcept LINEBIRD_NONBLOCKING;
+
+    double sampleRate = 48000.0;
+    int currentProfile = -1;
+    int frameSize = 1024;
+
+    LineRandom random;
+
+    Leveler leveler;
+    Gate gate;
+    LineNoise noise;
+    BandFilters band;
+    Converter converter;
+    FrameEngine frames;
+    Speaker speaker;
+    Room room;
+    PostFilters post;
+    Echoes echoes;
+    DryDelay dry;
+
+    // A divisor of the meter's 512-sample segment, so long blocks meter in whole segments.
+    static constexpr int kChunk = 256;
+    static_assert(PeakHold::kSegmentSamples % kChunk == 0);
+    std::array<float, kChunk> chunk{};
+
+    PeakHold peakHold;
+    double callTime = 0.0;
+    bool wasPlaying = false;
+
+    JUCE_DECLARE_NON_COPYABLE(Chain)
+};
+} // namespace linebird
