@@ -1,7 +1,7 @@
 // Every noise and dropout of the line comes from one generator seeded 1234, in a fixed order per
 // sample and per frame. The order is part of the sound, so a few output samples of lines that use
 // every kind of draw are pinned here: reordering two draws changes them. The values were taken
-// from this build after the stage tests above had measured each stage's own behaviour; set
+// from this build after the stage tests (tests/line/) had measured each stage's own behaviour; set
 // LINEBIRD_PRINT_PINS=1 to print the current values when the sound changes on purpose.
 
 #include "helpers/Host.h"

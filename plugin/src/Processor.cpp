@@ -63,10 +63,10 @@ linebird::LineSettings LinebirdProcessor::settingsForBlock() const noexcept LINE
     return settings;
 }
 
-// The host reports the frame engine's whole frame, N samples, as the latency: the frame that takes
-// in input sample n is complete at sample n + N - 1 and plays out from the next block's boundary on,
-// so with the dry path delayed by the same N the wet and dry voices stay aligned, and a renderer that
-// removes N lines the output up with the input sample for sample.
+// The frame engine itself lags N - 1 samples, but the pass band, the loudspeaker and the post
+// filters around it delay the voice further: across the voice band their group delay puts the far
+// end's voice 5 to 30 samples after N at 48 kHz. So the host hears of the whole frame, N, the nearer
+// figure, and the dry path and the renderers' alignment use the same N.
 void LinebirdProcessor::prepareToPlay(double newSampleRate, int)
 {
     chain.prepare(newSampleRate, settingsForBlock());

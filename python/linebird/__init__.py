@@ -20,11 +20,11 @@ from . import _linebird
 __all__ = ["parameters", "line_types", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
            "LARGEST_SEED"]
 
-DEFAULT_SEED = 1234
-LOWEST_RATE, HIGHEST_RATE = 8000, 384000
-LARGEST_BLOCK = 65536
-# The same range as linebird-render's --seed, from the engine itself.
+# The engine's own limits and defaults, as linebird-render has them.
+DEFAULT_SEED = _linebird.DEFAULT_SEED
 LARGEST_SEED = _linebird.LARGEST_SEED
+LOWEST_RATE, HIGHEST_RATE = _linebird.LOWEST_RATE, _linebird.HIGHEST_RATE
+LARGEST_BLOCK = _linebird.LARGEST_BLOCK
 
 # One row per frame of the line, as linebird-render's --status writes them (without the file):
 # start and end in seconds of the output's time line, the status number and its label ("on call",
@@ -44,7 +44,7 @@ def line_types():
     return _linebird.line_types()
 
 
-def render(audio, sample_rate, *, seed=DEFAULT_SEED, block=512, tail=False, **settings):
+def render(audio, sample_rate, *, seed=DEFAULT_SEED, block=_linebird.DEFAULT_BLOCK, tail=False, **settings):
     """The audio through a fresh line, as linebird-render renders a file of it: returns (output,
     status). The output is float32 in the input's shape, lined up with it sample for sample (the
     line's latency removed), longer by the line's tail when tail=True. status is a numpy array of

@@ -2,33 +2,102 @@
 
 #include "render/LineRun.h"
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+
+#include <pthread.h>
 
 namespace py = pybind11;
 
 namespace
 {
-std::atomic<bool> stopping{false};
+// The calls in progress, so the exit can let them return while the interpreter still takes them.
+struct Calls
+{
+    std::mutex lock; // held only to change the count, never while waiting on more
+    std::condition_variable ended;
+    int running = 0;
+    bool stopping = false;
+};
+
+// Never destroyed: Python may free objects that reach it after the library's static objects are gone.
+Calls& calls()
+{
+    static auto* instance = new Calls;
+    return *instance;
+}
+
+// Longer than any block takes to render, shorter than a user waits for an interpreter to exit.
+constexpr auto longestWaitForCalls = std::chrono::milliseconds(500);
+
+void endCall(Calls& c)
+{
+    const std::lock_guard<std::mutex> lock(c.lock);
+    if (--c.running == 0)
+        c.ended.notify_all();
+}
+
+// A child forked while other threads were inside calls starts without those threads, so without
+// their calls; the lock is held across the fork, so the child never starts with it taken.
+void lockForFork() noexcept
+{
+    calls().lock.lock();
+}
+
+void unlockInParent() noexcept
+{
+    calls().lock.unlock();
+}
+
+void unlockInChild() noexcept
+{
+    auto& c = calls();
+    c.running = 0;
+    c.lock.unlock();
+}
+
+const int forkSafe = pthread_atfork(lockForFork, unlockInParent, unlockInChild);
 } // namespace
 
 namespace engine
 {
+// Every render stops at its next block, and the calls still running get the GIL back to return
+// before the interpreter goes: a thread that came back to a finalising interpreter would be ended
+// in the middle of the engine's frames.
 void stop()
 {
-    stopping = true;
+    auto& c = calls();
+    {
+        const std::lock_guard<std::mutex> lock(c.lock);
+        c.stopping = true;
+    }
     abandonAllRenders();
+    const py::gil_scoped_release released;
+    std::unique_lock<std::mutex> lock(c.lock);
+    c.ended.wait_for(lock, longestWaitForCalls, [&c] { return c.running == 0; });
 }
 
 InUse::InUse()
 {
-    if (stopping)
+    (void)forkSafe;
+    auto& c = calls();
+    const std::lock_guard<std::mutex> lock(c.lock);
+    if (c.stopping)
         throw std::runtime_error("linebird has stopped: the interpreter is exiting");
+    ++c.running;
 }
 
+InUse::~InUse()
+{
+    endCall(calls());
+}
+
+// The call ends here for good: its destructor never runs.
 void InUse::waitForTheEnd() noexcept
 {
+    endCall(calls());
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
 }

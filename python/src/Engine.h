@@ -9,19 +9,21 @@
 
 // Lines are ordinary objects: the engine needs no runtime started or stopped. Only the interpreter's
 // exit is looked after: every render stops at its next block, so no thread keeps the exit waiting,
-// and a call that finds the interpreter exiting while it runs without the GIL never returns to it
-// (only daemon threads are left by then, which end with the process).
+// the calls still running return while the interpreter takes them, and a call that finds the
+// interpreter exiting while it runs without the GIL never returns to it (only daemon threads are
+// left by then, which end with the process).
 namespace engine
 {
 // Registered to run at the interpreter's exit.
 void stop();
 
-// Held for the length of a call into the engine.
+// Counts a call into the engine while it runs, so the exit waits for it.
 class InUse
 {
 public:
     // Raises RuntimeError once the interpreter is exiting.
     InUse();
+    ~InUse();
     InUse(const InUse&) = delete;
     InUse& operator=(const InUse&) = delete;
 

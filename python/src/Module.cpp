@@ -33,7 +33,13 @@ PYBIND11_MODULE(_linebird, m)
     // Before the interpreter tears its objects down, so no render keeps it waiting.
     py::module_::import("atexit").attr("register")(py::cpp_function(&engine::stop));
 
+    // The line's own limits and defaults, which the package reads rather than repeats.
+    m.attr("DEFAULT_SEED") = linebird::kDefaultSeed;
     m.attr("LARGEST_SEED") = linebird::kLargestSeed;
+    m.attr("LOWEST_RATE") = linebird::kLowestRate;
+    m.attr("HIGHEST_RATE") = linebird::kHighestRate;
+    m.attr("LARGEST_BLOCK") = linebird::kLargestBlock;
+    m.attr("DEFAULT_BLOCK") = kDefaultBlockSize;
     m.def("parameters", &catalogue::parameters);
     m.def("line_types", &catalogue::lineTypes);
     m.def("render", &renderArray, py::arg("audio"), py::arg("sample_rate"), py::arg("seed"), py::arg("block"),

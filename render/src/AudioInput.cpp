@@ -4,6 +4,8 @@
 #include "render/InputFiles.h"
 #include "render/Mp3Input.h"
 
+#include "line/Parameters.h"
+
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -88,9 +90,10 @@ juce::String checkOpened(SNDFILE* sndfile, const SF_INFO& info, int fd)
         return "is not in a format the tool reads (WAV, AIFF, FLAC, Ogg or MP3)";
     if (info.channels < 1 || info.channels > 2)
         return "has " + juce::String(info.channels) + " channels; only mono and stereo are supported";
-    if (!(info.samplerate >= 8000 && info.samplerate <= 384000))
-        return "has a sample rate of " + juce::String(info.samplerate) +
-               " Hz; 8000 to 384000 Hz are supported";
+    if (!(info.samplerate >= linebird::kLowestRate && info.samplerate <= linebird::kHighestRate))
+        return "has a sample rate of " + juce::String(info.samplerate) + " Hz; " +
+               juce::String(linebird::kLowestRate) + " to " + juce::String(linebird::kHighestRate) +
+               " Hz are supported";
     if (logShowsMissingAudio(sndfile))
         return "holds less audio than its header claims";
     return headerContradiction(sndfile, info, fd);

@@ -17,7 +17,7 @@ TEST_CASE("gate ranges by profile: full range, 0.35 of it, and the walkie-talkie
         float gatePercent;
         float closedGain;
     };
-    // VINTAGE has a positive gate weight; AM RADIO and WALKIE work at 0.35 of the control.
+    // VINTAGE's gate takes the control's full range; AM RADIO and WALKIE work at 0.35 of it.
     const Case cases[] = {
         {lineprofile::vintage, 100.0f, 0.0f}, {lineprofile::amRadio, 100.0f, 0.65f},
         {lineprofile::amRadio, 0.0f, 1.0f},   {lineprofile::walkie, 50.0f, 0.0f},
