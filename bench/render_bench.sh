@@ -4,6 +4,7 @@
 # call per short clip as shell loops make them, and one long file, with wall and CPU time.
 #
 # usage: bench/render_bench.sh [BUILD_DIR] [FILES] [SECONDS_EACH] [RATE] [CLIPS] [LONG_SECONDS]
+# With LINEBIRD_RENDER_BEFORE naming another build's linebird-render, the start-up rows show it too.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 files=${2:-20}
@@ -80,6 +81,34 @@ timed() { # NAME COMMAND...: wall time and CPU time (user and system, with the c
     awk -v n="$name" -v t="$measured" \
         'BEGIN { split(t, v, " "); printf "%-34s %8.2f s wall %8.2f s CPU\n", n, v[1], v[2] + v[3] }'
 }
+
+# Start-up: what one call costs before any audio, and one call on a 1-second clip, as the mean of
+# many calls, beside sox's own run on the same clip.
+per_call() { # NAME REPEATS COMMAND...: mean wall time of one call, in ms
+    local name=$1 repeats=$2 start end
+    shift 2
+    start=$(now)
+    for ((i = 0; i < repeats; i++)); do
+        "$@" >/dev/null 2>&1
+    done
+    end=$(now)
+    awk -v n="$name" -v s="$start" -v e="$end" -v r="$repeats" \
+        'BEGIN { printf "%-34s %8.1f ms a call\n", n, 1000 * (e - s) / r }'
+}
+sox "${inputs[0]}" "$work/second.wav" trim 0 1
+echo
+echo "start-up: mean of 40 calls"
+startup_rows() { # LABEL RENDER
+    per_call "$1 --help" 40 "$2" --help
+    per_call "$1, 1 s clip" 40 "$2" -j 1 "$work/second.wav" -o "$work/second-out.wav"
+}
+for round in 1 2; do
+    startup_rows "linebird-render" "$render"
+    if [[ -n "${LINEBIRD_RENDER_BEFORE:-}" ]]; then
+        startup_rows "before" "$LINEBIRD_RENDER_BEFORE"
+    fi
+    per_call "sox telephone recipe, 1 s clip" 40 sox "$work/second.wav" "$work/second-sox.wav" "${recipe[@]}"
+done
 
 echo
 echo "one call per file: $clips clips of 3 s, mono, $rate Hz"

@@ -31,12 +31,13 @@ TEST_CASE("The product's list builds a combo box, eight knobs and a power button
           "[editor]")
 {
     LinebirdProcessor processor;
-    auto editor = std::make_unique<vx::Editor>(
-        processor, processor.apvts, lbd::panelControls(), "Linebird", "Out", [] { return 0.0f; }, 60.0f,
-        nullptr, 0, 0);
-    editor->addMiniToggle("noise", "noisemode", "ALWAYS");
-    editor->comboWidths.push_back({"type", 30});
-    editor->resized();
+    vx::EditorOptions options;
+    options.title = "Linebird";
+    options.controls = lbd::panelControls();
+    options.meter = {"Out", [] { return 0.0f; }, 60.0f, nullptr, false};
+    options.comboWidths = {{"type", 30}};
+    options.miniToggles = {{"noise", "noisemode", "ALWAYS"}};
+    auto editor = std::make_unique<vx::Editor>(processor, processor.apvts, std::move(options));
 
     CHECK(editor->columns == 5);
     CHECK(editor->getWidth() == 780);
@@ -100,12 +101,15 @@ TEST_CASE("The product's list builds a combo box, eight knobs and a power button
 
 namespace
 {
-std::unique_ptr<vx::Editor> makeProductEditor(LinebirdProcessor& processor, std::function<float()> meter)
+std::unique_ptr<vx::Editor> makeProductEditor(LinebirdProcessor& processor, std::function<float()> meter,
+                                              bool meterUpward = false)
 {
-    auto editor = std::make_unique<vx::Editor>(processor, processor.apvts, lbd::panelControls(), "Linebird",
-                                               "Out", std::move(meter), 60.0f, nullptr, 0, 0);
-    editor->logo = lbd::makerLogo();
-    return editor;
+    vx::EditorOptions options;
+    options.title = "Linebird";
+    options.controls = lbd::panelControls();
+    options.meter = {"Out", std::move(meter), 60.0f, nullptr, meterUpward};
+    options.logo = lbd::makerLogo();
+    return std::make_unique<vx::Editor>(processor, processor.apvts, std::move(options));
 }
 
 // Builds one editor with VX_NEON present (set to an empty value) or absent from the environment.
@@ -168,8 +172,8 @@ TEST_CASE("The neon picture is cached at twice the editor size and rebuilt only 
 TEST_CASE("At -6 dBFS the product's meter fills 90 % of its track from the bottom", "[editor]")
 {
     LinebirdProcessor processor;
-    auto editor = makeProductEditor(processor, [] { return 60.0f - 6.0f; });
-    editor->meterUpward = true;
+    auto editor = makeProductEditor(
+        processor, [] { return 60.0f - 6.0f; }, true);
     for (int i = 0; i < 100 && editor->meterLevel != 54.0f; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     REQUIRE(editor->meterLevel == 54.0f);
@@ -382,7 +386,7 @@ TEST_CASE("The product's meter reads the level its bar draws, in dBFS", "[editor
         for (int i = 0; i < 100 && open.panel.meterLevel != drawn; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         CHECK(open.panel.meterLevel == drawn);
-        CHECK(open.panel.meterText() == c.text);
+        CHECK(open.panel.meterText(open.panel.meterLevel) == c.text);
     }
 }
 

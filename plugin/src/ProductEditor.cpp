@@ -50,19 +50,18 @@ private:
 
 std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
 {
-    auto panel = std::make_unique<vx::Editor>(
-        processor, processor.apvts, lbd::panelControls(), "Linebird", "Out",
-        [&processor] { return std::max(0.0f, kMeterRangeDb + processor.outputLevelDb.load()); },
-        kMeterRangeDb, nullptr, 0, 0);
-    panel->meterText = [&meter = *panel] { return outputLevelText(meter.meterLevel); };
-    panel->meterUpward = true;
-    panel->logo = lbd::makerLogo();
     using linebird::Param, linebird::declarationOf;
-    panel->comboWidths.push_back({declarationOf(Param::type).id, 30});
-    panel->resized();
-    panel->addMiniToggle(declarationOf(Param::noise).id, declarationOf(Param::noiseMode).id, "ALWAYS");
-    panel->followHostBypass([&processor] { return processor.hostBypassed.load(); });
-    return panel;
+    vx::EditorOptions options;
+    options.title = "Linebird";
+    options.controls = lbd::panelControls();
+    options.meter = {"Out",
+                     [&processor] { return std::max(0.0f, kMeterRangeDb + processor.outputLevelDb.load()); },
+                     kMeterRangeDb, outputLevelText, true};
+    options.logo = lbd::makerLogo();
+    options.comboWidths = {{declarationOf(Param::type).id, 30}};
+    options.miniToggles = {{declarationOf(Param::noise).id, declarationOf(Param::noiseMode).id, "ALWAYS"}};
+    options.hostBypassed = [&processor] { return processor.hostBypassed.load(); };
+    return std::make_unique<vx::Editor>(processor, processor.apvts, std::move(options));
 }
 } // namespace
 

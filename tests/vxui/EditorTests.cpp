@@ -70,10 +70,14 @@ struct GestureLog : juce::AudioProcessorListener
 };
 
 std::unique_ptr<vx::Editor> makeEditor(juce::AudioProcessor& processor,
-                                       juce::AudioProcessorValueTreeState& state, juce::StringArray entries)
+                                       juce::AudioProcessorValueTreeState& state, juce::StringArray entries,
+                                       bool meterUpward = false)
 {
-    return std::make_unique<vx::Editor>(
-        processor, state, std::move(entries), "Test", "Out", [] { return 0.0f; }, 60.0f, nullptr, 0, 0);
+    vx::EditorOptions options;
+    options.title = "Test";
+    options.controls = std::move(entries);
+    options.meter = {"Out", [] { return 0.0f; }, 60.0f, nullptr, meterUpward};
+    return std::make_unique<vx::Editor>(processor, state, std::move(options));
 }
 } // namespace
 
@@ -441,8 +445,7 @@ TEST_CASE("IDs that name no parameter leave their cell empty instead of crashing
 TEST_CASE("The meter fills from the bottom in proportion to its level", "[editor]")
 {
     TestProcessor processor;
-    auto editor = makeEditor(processor, processor.apvts, {"level"});
-    editor->meterUpward = true;
+    auto editor = makeEditor(processor, processor.apvts, {"level"}, true);
     editor->meterLevel = 54.0f;
     const auto image = editor->createComponentSnapshot(editor->getLocalBounds());
     const auto bar = editor->meterBar;
@@ -494,14 +497,15 @@ TEST_CASE("The meter rises at once and falls by a factor of 0.8 per tick", "[edi
     const std::vector<float> source{30.0f, 0.0f, 0.0f, -5.0f, 0.0f};
     std::vector<float> levelsSeen;
     vx::Editor* editorSeen = nullptr;
-    vx::Editor editor(
-        processor, processor.apvts, {"level"}, "Test", "Out",
-        [&]
-        {
-            levelsSeen.push_back(editorSeen->meterLevel);
-            return source[std::min(levelsSeen.size(), source.size()) - 1];
-        },
-        60.0f, nullptr, 0, 0);
+    vx::EditorOptions options;
+    options.controls = {"level"};
+    options.meter.fullScale = 60.0f;
+    options.meter.level = [&]
+    {
+        levelsSeen.push_back(editorSeen->meterLevel);
+        return source[std::min(levelsSeen.size(), source.size()) - 1];
+    };
+    vx::Editor editor(processor, processor.apvts, std::move(options));
     editorSeen = &editor;
 
     for (int i = 0; i < 100 && levelsSeen.size() < source.size(); ++i)

@@ -18,24 +18,28 @@ constexpr int kTimerPeriodMs = 33;
 } // namespace
 
 Editor::Editor(juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueTreeState& parameterTree,
-               juce::StringArray entries, juce::String titleText, juce::String meterCaption,
-               std::function<float()> meterSource, float meterFullScale,
-               std::function<juce::String()> meterTextSource, int, int)
-    : juce::AudioProcessorEditor(processorToEdit), state(parameterTree), title(std::move(titleText)),
-      meterLabel(std::move(meterCaption)), meterValue(std::move(meterSource)),
-      meterText(std::move(meterTextSource)), meterMax(meterFullScale)
+               EditorOptions options)
+    : juce::AudioProcessorEditor(processorToEdit), state(parameterTree), logo(std::move(options.logo)),
+      title(std::move(options.title)), meterLabel(std::move(options.meter.caption)),
+      meterValue(std::move(options.meter.level)), meterText(std::move(options.meter.text)),
+      meterMax(options.meter.fullScale), meterUpward(options.meter.upward),
+      comboWidths(std::move(options.comboWidths))
 {
     setLookAndFeel(&look);
-    columns = countGridColumns(entries);
+    columns = countGridColumns(options.controls);
 
     GridCursor grid(columns);
-    for (const auto& entry : entries)
+    for (const auto& entry : options.controls)
         readEntry(parseControlEntry(entry), grid);
 
     if (std::getenv("VX_NEON") != nullptr)
         setNeonBackdrop(false);
 
     setSize(editorWidth(columns), editorHeight(grid.contentHeight(), !groups.empty()));
+    for (const auto& mini : options.miniToggles)
+        addMiniToggle(mini.control, mini.parameter, mini.text);
+    if (options.hostBypassed != nullptr)
+        followHostBypass(std::move(options.hostBypassed));
     startTimer(kTimerPeriodMs);
 }
 

@@ -159,7 +159,7 @@ void paintMeter(juce::Graphics& g, const Editor& editor)
     auto caption = editor.meterLabel;
     if (editor.meterText)
     {
-        const auto text = editor.meterText();
+        const auto text = editor.meterText(editor.meterLevel);
         valueText = text.upToFirstOccurrenceOf("\n", false, false);
         if (text.containsChar('\n'))
             caption = text.fromFirstOccurrenceOf("\n", false, false);

@@ -16,6 +16,40 @@ namespace vx
 struct ControlEntry;
 class GridCursor;
 
+// Everything an editor shows besides its parameter tree, given once when it is made.
+struct EditorOptions
+{
+    juce::String title;
+    // One short string per control, in the language set out beside its parser, in ControlEntry.h.
+    juce::StringArray controls;
+
+    struct Meter
+    {
+        juce::String caption;
+        std::function<float()> level; // 0 to fullScale; without one the bar stays empty
+        float fullScale = 0.0f;
+        // The read-out above the bar, from the level the bar draws; without one, the caption.
+        std::function<juce::String(float level)> text;
+        bool upward = false; // filling from the bottom instead of from the top
+    } meter;
+
+    // Drawn in the left column; without one the column stays empty.
+    juce::Image logo;
+    // Width added to the named controls' combo boxes, in pixels.
+    std::vector<std::pair<juce::String, int>> comboWidths;
+
+    // A small switch riding on a control, for a parameter of its own.
+    struct MiniToggle
+    {
+        juce::String control, parameter, text;
+    };
+    std::vector<MiniToggle> miniToggles;
+
+    // Whether the host's own bypass has the plug-in bypassed, which no parameter reports: the power
+    // button lights for it too.
+    std::function<bool()> hostBypassed;
+};
+
 // A plug-in editor built from a list of short strings, one per control. Each string names a
 // parameter of the tree and, through a prefix or suffix character, the kind of control; the
 // strings' language is set out beside its parser, in ControlEntry.h.
@@ -55,9 +89,7 @@ public:
     };
 
     Editor(juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueTreeState& parameterTree,
-           juce::StringArray entries, juce::String titleText, juce::String meterCaption,
-           std::function<float()> meterSource, float meterFullScale,
-           std::function<juce::String()> meterTextSource, int, int);
+           EditorOptions options);
     ~Editor() override;
 
     // Installs the decorative neon painter behind the controls. The flag is not used: the picture
@@ -85,13 +117,12 @@ public:
     std::vector<MiniRef> minis;
     std::unique_ptr<juce::TextButton> powerButton;
     std::unique_ptr<juce::ParameterAttachment> powerAttachment;
-    // Drawn in the left column; the product gives its own, and without one the column stays empty.
     juce::Image logo;
     int lastLatencySamples = -1;
     juce::String title;
     juce::String meterLabel;
     std::function<float()> meterValue;
-    std::function<juce::String()> meterText;
+    std::function<juce::String(float)> meterText;
     float meterMax = 0.0f;
     float meterLevel = 0.0f;
     juce::Rectangle<int> meterBar;
