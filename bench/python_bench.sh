@@ -7,6 +7,7 @@
 # where the cost per file shows, and a few long files, where the cost per second of audio does.
 #
 # usage: bench/python_bench.sh [BUILD_DIR]
+# With LINEBIRD_PYTHONPATH_BEFORE naming another build's python folder, the import row shows it too.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 render="$build/apps/linebird-render"
@@ -15,6 +16,26 @@ work=$(mktemp -d)
 servers=()
 stop_servers() { for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap 'stop_servers; rm -rf "$work"' EXIT
+
+# What a fresh interpreter pays to import the module (numpy, which it imports, alone for scale).
+import_time() { # label pythonpath module
+    PYTHONPATH=$2 /usr/bin/python3 - "$1" "$3" <<'PY'
+import subprocess, sys, time
+label, module = sys.argv[1], sys.argv[2]
+times = []
+for _ in range(10):
+    start = time.monotonic()
+    subprocess.run([sys.executable, "-c", f"import {module}"], check=True)
+    times.append(time.monotonic() - start)
+print(f"  {label:<28} {1000 * sorted(times)[len(times) // 2]:8.1f} ms (median of 10 interpreters)")
+PY
+}
+echo "import"
+import_time "numpy alone" "$PYTHONPATH" numpy
+import_time "import linebird" "$PYTHONPATH" linebird
+if [[ -n "${LINEBIRD_PYTHONPATH_BEFORE:-}" ]]; then
+    import_time "import linebird, before" "$LINEBIRD_PYTHONPATH_BEFORE" linebird
+fi
 
 # A running cluster whose workers have the module loaded.
 start_cluster() {

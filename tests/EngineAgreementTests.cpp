@@ -27,8 +27,10 @@ std::vector<float> valuesToTry(const ParameterDeclaration& param)
     std::vector<float> values{param.start, param.end, param.start - 1.0f, param.end + 7.5f,
                               param.defaultValue};
     for (int i = 0; i <= 40; ++i)
-        values.push_back(param.start + (param.end - param.start) * static_cast<float>(i) / 40.0f +
-                         0.013f * i);
+    {
+        const auto step = static_cast<float>(i);
+        values.push_back(param.start + (param.end - param.start) * step / 40.0f + 0.013f * step);
+    }
     return values;
 }
 
