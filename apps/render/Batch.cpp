@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include "render/BatchReport.h"
 #include "render/Interruption.h"
 #include "render/OutputFormats.h"
 
@@ -24,19 +25,14 @@ public:
 
     void show(float fraction, int done, int total)
     {
-        if (!onTerminal)
-            return;
-        constexpr int width = 40;
-        const auto filled = juce::jlimit(0, width, static_cast<int>(fraction * width));
-        std::cerr << "\r[" << std::string(static_cast<size_t>(filled), '#')
-                  << std::string(static_cast<size_t>(width - filled), '.') << "] " << done << "/" << total
-                  << " files" << std::flush;
+        if (onTerminal)
+            std::cerr << "\r" << batchreport::progressBar(fraction, done, total) << std::flush;
     }
 
     void clear()
     {
         if (onTerminal)
-            std::cerr << "\r" << std::string(60, ' ') << "\r" << std::flush;
+            std::cerr << "\r" << batchreport::blankBar() << "\r" << std::flush;
     }
 
 private:
@@ -75,31 +71,6 @@ int reportFinished(std::vector<Slot>& slots, ProgressBar& bar)
     }
     bar.show(fraction / static_cast<float>(slots.size()), done, static_cast<int>(slots.size()));
     return done;
-}
-
-// Record-only jobs are no renders: they are counted apart.
-void printSummary(const BatchPlan& plan, const std::vector<Slot>& slots, double wallSeconds)
-{
-    size_t files = 0, failed = 0, recorded = 0;
-    double audioSeconds = 0.0;
-    for (size_t i = 0; i < slots.size(); ++i)
-    {
-        const auto& result = slots[i].result;
-        if (plan.jobs[i].recordOnly)
-            recorded += result.succeeded ? 1 : 0;
-        else
-            ++files;
-        failed += result.succeeded ? 0 : 1;
-        audioSeconds += result.audioSeconds;
-    }
-    std::cerr << "linebird-render: " << files << (files == 1 ? " file" : " files") << ", " << failed
-              << " failed, " << juce::String(audioSeconds, 1) << " s of audio in "
-              << juce::String(wallSeconds, 2) << " s ("
-              << juce::String(audioSeconds / std::max(wallSeconds, 1e-9), 1) << "x real time)";
-    if (recorded > 0)
-        std::cerr << "; the records of " << recorded << " existing " << (recorded == 1 ? "file" : "files")
-                  << " made again from their inputs";
-    std::cerr << std::endl;
 }
 
 std::vector<RenderedFile> resultsOf(std::vector<Slot>& slots)
@@ -145,9 +116,9 @@ int renderBatch(const BatchPlan& plan)
     bar.clear();
     if (interruption::stopRequested())
         stopWithRecords(plan, slots);
-    printSummary(plan, slots, (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0);
-
+    const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     const auto results = resultsOf(slots);
+    std::cerr << "linebird-render: " << batchreport::summary(plan, results, wallSeconds) << std::endl;
     juce::String error;
     const auto recordsWritten = writeBatchRecords(plan, results, error);
     if (interruption::stopRequested()) // the signal came while the records were written

@@ -28,7 +28,6 @@ number when stopped by one.
 
 import collections
 import contextlib
-import json
 import logging
 import os
 import re
@@ -97,7 +96,7 @@ def groups_of(jobs, workers):
 
 def _input_size(job):
     try:
-        return os.path.getsize(json.loads(job)["input"])
+        return os.path.getsize(_linebird.files_of(job)[0])
     except OSError:
         return 0  # the render reports a missing file by name
 
@@ -159,7 +158,7 @@ def _run(arguments, stop):
              f"{_files(rendered)} rendered, {len(jobs) - rendered} not; run again with --skip-existing to "
              f"render the rest")
     else:
-        _summarise(run, time.monotonic() - started)
+        _say(_linebird.summary(plan, run.results_for_records(), time.monotonic() - started))
     recorded = _write_records(plan, run.results_for_records())
     return 0 if recorded and not lost and run.all_rendered() else FAILED
 
@@ -535,11 +534,11 @@ class _Run:
                 self.retries.extend(_Work([index]) for index in work.indices)
                 continue
             for index, result in zip(work.indices, results):
-                outcome = json.loads(result)
-                if outcome["ok"]:
+                rendered, reason = _linebird.outcome(result)
+                if rendered:
                     self._rendered(index, address, result)
                 else:
-                    self._failed_on(index, address, outcome["error"])
+                    self._failed_on(index, address, reason)
 
     def _rendered(self, index, address, result):
         if address in self.workers:
@@ -584,7 +583,7 @@ class _Run:
         return worker is not None and worker.rendered > 0 and not worker.given_up
 
     def _finish_failed(self, index, line):
-        self.results[index] = json.dumps({"ok": False, "error": line})
+        self.results[index] = _linebird.failed_result(line)
         self._report(line)
         self.bar.advance()
 
@@ -594,24 +593,24 @@ class _Run:
         self.bar.show()
 
     def _input(self, index):
-        return json.loads(self.jobs[index])["input"]
+        return _linebird.files_of(self.jobs[index])[0]
 
     # The end
 
     def results_for_records(self):
-        return [result or json.dumps({"ok": False, "error": "not rendered"}) for result in self.results]
+        return [result or _linebird.failed_result("not rendered") for result in self.results]
 
     def all_rendered(self):
-        return all(json.loads(result)["ok"] for result in self.results_for_records())
+        return all(_linebird.outcome(result)[0] for result in self.results_for_records())
 
     def rendered(self):
-        return sum(result is not None and json.loads(result)["ok"] for result in self.results)
+        return sum(result is not None and _linebird.outcome(result)[0] for result in self.results)
 
     def remove_unfinished(self):
         """The temporary files of the files not rendered: a worker stopped mid-file leaves one."""
         for index, result in enumerate(self.results):
             if result is None:
-                output = json.loads(self.jobs[index])["output"]
+                output = _linebird.files_of(self.jobs[index])[1]
                 folder, name = os.path.split(output)
                 with contextlib.suppress(FileNotFoundError):
                     os.remove(os.path.join(folder, f".{name}.part"))
@@ -626,17 +625,7 @@ def _files(count):
     return "file" if count == 1 else "files"
 
 
-def _summarise(run, wall_seconds):
-    outcomes = [json.loads(result) for result in run.results_for_records()]
-    failed = sum(not outcome["ok"] for outcome in outcomes)
-    audio = sum(outcome.get("duration", 0.0) for outcome in outcomes if outcome["ok"])
-    _say(f"{len(outcomes)} {_files(len(outcomes))}, {failed} failed, {audio:.1f} s of audio in "
-         f"{wall_seconds:.2f} s ({audio / max(wall_seconds, 1e-9):.1f}x real time)")
-
-
 class _ProgressBar:
-    WIDTH = 40
-
     def __init__(self, total):
         self.total = total
         self.done = 0
@@ -649,14 +638,13 @@ class _ProgressBar:
 
     def clear(self):
         if self.on_terminal:
-            sys.stderr.write("\r" + " " * 60 + "\r")
+            sys.stderr.write("\r" + _linebird.BLANK_BAR + "\r")
             sys.stderr.flush()
 
     def show(self):
         if not self.on_terminal or self.total == 0:
             return
-        filled = self.WIDTH * self.done // self.total
-        sys.stderr.write(f"\r[{'#' * filled}{'.' * (self.WIDTH - filled)}] {self.done}/{self.total} files")
+        sys.stderr.write("\r" + _linebird.progress_bar(self.done, self.total))
         sys.stderr.flush()
 
 

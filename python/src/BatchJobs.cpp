@@ -1,6 +1,7 @@
 #include "BatchJobs.h"
 
 #include "Engine.h"
+#include "render/BatchReport.h"
 #include "render/Jobs.h"
 #include "render/LineRun.h"
 #include "render/ParameterList.h"
@@ -97,7 +98,8 @@ py::tuple draw(const std::string& key, juce::int64 seed, const std::vector<std::
     return py::make_tuple(drawn.lineSeed, settings);
 }
 
-void writeRecords(const BatchPlan& batch, const std::vector<std::string>& results)
+// The results as the workers sent them, one for each of the plan's jobs.
+std::vector<RenderedFile> resultsFor(const BatchPlan& batch, const std::vector<std::string>& results)
 {
     if (results.size() != batch.jobs.size())
         throw py::value_error("one result for each of the plan's " + std::to_string(batch.jobs.size()) +
@@ -105,9 +107,45 @@ void writeRecords(const BatchPlan& batch, const std::vector<std::string>& result
     std::vector<RenderedFile> rendered;
     for (const auto& result : results)
         rendered.push_back(resultFromJson(engine::textFrom(result)));
+    return rendered;
+}
+
+void writeRecords(const BatchPlan& batch, const std::vector<std::string>& results)
+{
     juce::String error;
-    if (!writeBatchRecords(batch, rendered, error))
+    if (!writeBatchRecords(batch, resultsFor(batch, results), error))
         throw std::runtime_error(error.toStdString());
+}
+
+std::string summary(const BatchPlan& batch, const std::vector<std::string>& results, double wallSeconds)
+{
+    return batchreport::summary(batch, resultsFor(batch, results), wallSeconds).toStdString();
+}
+
+// A result's outcome as the cluster's bookkeeping needs it: (rendered, the reason it was not).
+py::tuple outcome(const std::string& result)
+{
+    const auto rendered = resultFromJson(engine::textFrom(result));
+    return py::make_tuple(rendered.succeeded, rendered.error.toStdString());
+}
+
+// A result for a file no worker rendered, with the reason the user reads.
+std::string failedResult(const std::string& reason)
+{
+    RenderedFile failed;
+    failed.error = engine::textFrom(reason);
+    return resultToJson(failed).toStdString();
+}
+
+// A job's input and output files.
+py::tuple filesOf(const std::string& job)
+{
+    juce::String error;
+    const auto parsed = jobFromJson(engine::textFrom(job), error);
+    if (!parsed)
+        throw py::value_error(error.toStdString());
+    return py::make_tuple(parsed->input.getFullPathName().toStdString(),
+                          parsed->output.getFullPathName().toStdString());
 }
 } // namespace
 
@@ -121,4 +159,18 @@ void bindBatchJobs(py::module_& m)
     m.def("render_job", &renderOne, py::arg("job"));
     m.def("draw", &draw, py::arg("key"), py::arg("seed"), py::arg("variations"));
     m.def("write_records", &writeRecords, py::arg("plan"), py::arg("results"));
+    m.def("summary", &summary, py::arg("plan"), py::arg("results"), py::arg("wall_seconds"));
+    m.def("outcome", &outcome, py::arg("result"));
+    m.def("failed_result", &failedResult, py::arg("reason"));
+    m.def("files_of", &filesOf, py::arg("job"));
+    m.def(
+        "progress_bar",
+        [](int done, int total)
+        {
+            return batchreport::progressBar(static_cast<float>(done) / static_cast<float>(std::max(total, 1)),
+                                            done, total)
+                .toStdString();
+        },
+        py::arg("done"), py::arg("total"));
+    m.attr("BLANK_BAR") = batchreport::blankBar().toStdString();
 }

@@ -22,14 +22,6 @@ namespace
 
 const manifest::Reading kReading{"fuzz.jsonl", juce::File("/fuzz"), {}};
 
-struct Instances
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    LinebirdProcessor reference;
-};
-
-Instances* instances = nullptr;
-
 void checkRefusal(const juce::String& error)
 {
     if (!error.startsWith(kReading.name + " line ") || error.containsAnyOf("\r\n") || error.length() > 600)
@@ -42,17 +34,16 @@ void checkWithinRanges(const RenderJob& job)
         !juce::File::isAbsolutePath(job.output.getFullPathName()))
         fail("a path that is not absolute: " + job.input.getFullPathName() + " -> " +
              job.output.getFullPathName());
-    if (job.line.blockSize < 1 || job.line.blockSize > 65536)
+    if (job.line.blockSize < 1 || job.line.blockSize > linebird::kLargestBlock)
         fail("block size " + juce::String(job.line.blockSize));
     if (job.bits != 0 && job.bits != 16 && job.bits != 24 && job.bits != 32)
         fail(juce::String(job.bits) + " bits");
     for (const auto& setting : job.line.settings)
     {
-        auto* param = instances->reference.apvts.getParameter(setting.id);
+        const auto* param = linebird::findParameter(setting.id);
         if (param == nullptr)
             fail("an unknown parameter " + setting.id);
-        const auto& range = param->getNormalisableRange();
-        if (!std::isfinite(setting.value) || setting.value < range.start || setting.value > range.end)
+        if (!std::isfinite(setting.value) || setting.value < param->start || setting.value > param->end)
             fail(setting.id + " is " + juce::String(setting.value));
     }
 }
@@ -63,8 +54,7 @@ std::string lineWrittenFor(const RenderJob& job)
     RenderedFile rendered;
     auto* parameters = new juce::DynamicObject;
     for (const auto& setting : job.line.settings)
-        parameters->setProperty(
-            setting.id, recordedValue(*instances->reference.apvts.getParameter(setting.id), setting.value));
+        parameters->setProperty(setting.id, linebird::findParameter(setting.id)->recorded(setting.value));
     rendered.parameters = parameters;
     return manifest::lineOf(job, rendered);
 }
@@ -73,7 +63,7 @@ void checkReadsBackTheSame(const RenderJob& job)
 {
     const auto line = lineWrittenFor(job);
     juce::String error;
-    const auto back = manifest::jobsOf(line, kReading, instances->reference, error);
+    const auto back = manifest::jobsOf(line, kReading, error);
     if (!back || back->size() != 1)
         fail("the line written for a job is refused: " + error);
     const auto& again = back->front();
@@ -84,29 +74,21 @@ void checkReadsBackTheSame(const RenderJob& job)
     for (size_t i = 0; i < job.line.settings.size(); ++i)
     {
         const auto& [id, value] = job.line.settings[i];
-        auto* param = instances->reference.apvts.getParameter(id);
+        const auto* param = linebird::findParameter(id);
         if (again.line.settings[i].id != id ||
-            recordedValue(*param, again.line.settings[i].value) != recordedValue(*param, value))
+            param->recorded(again.line.settings[i].value) != param->recorded(value))
             fail(id + " reads back otherwise: " + juce::String(line));
     }
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // Lives until the process ends: JUCE's singletons would otherwise go before the processor.
-    instances = new Instances;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     juce::String error;
-    const auto jobs = manifest::jobsOf(std::string_view(reinterpret_cast<const char*>(data), size), kReading,
-                                       instances->reference, error);
+    const auto jobs =
+        manifest::jobsOf(std::string_view(reinterpret_cast<const char*>(data), size), kReading, error);
     if (!jobs)
     {
         checkRefusal(error);

@@ -1,14 +1,18 @@
 // Arbitrary bytes into setStateInformation, as a host, a damaged project or a hand-edited preset
 // could hand them over. After any load every parameter must be finite and inside its range, the
 // next save must be ours (our root tag), and that save must load into another instance with every
-// value the same. A failed check aborts, and libFuzzer keeps the input that caused it.
+// value the same. The renderer, loading the same bytes as a preset without the plug-in, must end
+// with every value the plug-in has. A failed check aborts, and libFuzzer keeps the input that
+// caused it.
 
 #include "plugin/Processor.h"
+#include "render/PresetState.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -79,6 +83,32 @@ void checkSameValues(LinebirdProcessor& saved, LinebirdProcessor& restored)
     }
 }
 
+linebird::LineSettings settingsOf(LinebirdProcessor& processor)
+{
+    linebird::LineSettings settings{};
+    for (const auto& param : linebird::parameters())
+        settings.values[static_cast<size_t>(param.param)] = valueOf(processor, param.id);
+    return settings;
+}
+
+linebird::LineSettings settingsAfterLoading(linebird::LineSettings settings, const std::uint8_t* data,
+                                            std::size_t size)
+{
+    if (const auto state = presetstate::read(juce::MemoryBlock(data, size)))
+        presetstate::apply(*state, settings);
+    return settings;
+}
+
+void checkRendererAgrees(LinebirdProcessor& processor, const linebird::LineSettings& renderer)
+{
+    const auto plugin = settingsOf(processor);
+    for (const auto& param : linebird::parameters())
+        if (std::memcmp(&plugin.values[static_cast<size_t>(param.param)],
+                        &renderer.values[static_cast<size_t>(param.param)], sizeof(float)) != 0)
+            fail(param.id + ": the plug-in loads " + juce::String(plugin[param.param]) + ", the renderer " +
+                 juce::String(renderer[param.param]));
+}
+
 struct Instances
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -106,8 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& restored = instances->restored;
 
     setDefaults(loaded);
+    const auto renderer = settingsAfterLoading(settingsOf(loaded), data, size);
     loaded.setStateInformation(data, static_cast<int>(size));
     checkEveryParameterInRange(loaded);
+    checkRendererAgrees(loaded, renderer);
 
     const auto blob = save(loaded);
     setAwayFromDefaults(restored);
