@@ -33,6 +33,7 @@ PYBIND11_MODULE(_linebird, m)
     // Before the interpreter tears its objects down, so no render keeps it waiting.
     py::module_::import("atexit").attr("register")(py::cpp_function(&engine::stop));
 
+    m.attr("VERSION") = linebird::kVersion;
     m.attr("LARGEST_SEED") = linebird::kLargestSeed;
     m.def("parameters", &catalogue::parameters);
     m.def("line_types", &catalogue::lineTypes);
