@@ -14,6 +14,11 @@ source="$(cd "$here/../.." && pwd)"
 source "$here/common.sh"
 cd "$work" || exit 1
 
+# pip's build step compiles with the machine's compiler cache, wherever HOME points meanwhile.
+if command -v ccache >/dev/null; then
+    CCACHE_DIR="${CCACHE_DIR:-$(ccache -k cache_dir)}"
+    export CCACHE_DIR
+fi
 export HOME="$work/home" PYTHONUSERBASE="$work/user"
 unset PYTHONPATH
 mkdir -p "$HOME"
