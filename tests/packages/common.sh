@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the package checks share: a scratch folder that goes with the run, and check(), which counts
 # and names each failure without stopping, so one run shows every check that fails.
 

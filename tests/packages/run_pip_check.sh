@@ -10,7 +10,7 @@ set -uo pipefail
 build="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 source="$(cd "$here/../.." && pwd)"
-# shellcheck source=common.sh
+# shellcheck source=tests/packages/common.sh
 source "$here/common.sh"
 cd "$work" || exit 1
 
