@@ -1,25 +1,21 @@
 #!/usr/bin/env bash
-# The main job: build the plug-in, install its VST3 and LV2 bundles and the Python module for this
-# user, and render a spoken sample through all seven line types into out/.
+# The main job: build the plug-in, install linebird-render, the VST3 and LV2 bundles and the Python
+# module for this user, and render a spoken sample through all seven line types into out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup-debian.sh
 bash tools/build.sh VXLinebird_VST3 VXLinebird_LV2 VXLinebird_Standalone linebird-render _linebird
 
-artefacts=build/plugin/VXLinebird_artefacts/Release
-mkdir -p "$HOME/.vst3" "$HOME/.lv2"
-rm -rf "$HOME/.vst3/VX Linebird.vst3" "$HOME/.lv2/VX Linebird.lv2"
-cp -r "$artefacts/VST3/VX Linebird.vst3" "$HOME/.vst3/"
-cp -r "$artefacts/LV2/VX Linebird.lv2" "$HOME/.lv2/"
-echo "installed: $HOME/.vst3/VX Linebird.vst3 and $HOME/.lv2/VX Linebird.lv2"
+# linebird-render in ~/.local/bin, and the plug-ins in this user's ~/.vst3 and ~/.lv2.
+cmake --install build --prefix "$HOME/.local"
 
-# The package's files are links into the source tree in build/; the user gets copies.
-site=$(/usr/bin/python3 -m site --user-site)
-rm -rf "$site/linebird"
-mkdir -p "$site/linebird"
-cp -L build/python/linebird/*.py build/python/linebird/_linebird.*.so "$site/linebird/"
-echo "installed: $site/linebird; in /usr/bin/python3: import linebird; out, status = linebird.render(audio, rate, type=\"Walkie\")"
+# Debian's python3 takes packages for a user's site only when told it may (it leaves the system's
+# own to apt): the package goes to ~/.local, apt's folders are untouched.
+LINEBIRD_BUILD_DIR=build /usr/bin/python3 -m pip install --user --no-build-isolation --break-system-packages \
+    --disable-pip-version-check --root-user-action=ignore --no-warn-script-location --quiet ./python
+echo "installed: linebird $(/usr/bin/python3 -m pip show linebird | sed -n 's/^Version: //p') for /usr/bin/python3;" \
+    "import linebird; out, status = linebird.render(audio, rate, type=\"Walkie\")"
 
 mkdir -p out
 espeak-ng -s 150 -w out/voice.wav \

@@ -36,6 +36,11 @@ int main(int argc, char* argv[])
         std::cout << renderHelp() << std::endl;
         return 0;
     }
+    if (options->showVersion)
+    {
+        std::cout << "linebird-render " << linebird::kVersion << std::endl;
+        return 0;
+    }
     if (options->listParameters)
     {
         std::cout << parameterList();

@@ -17,6 +17,8 @@ import numpy as np
 
 from . import _linebird
 
+__version__ = _linebird.VERSION
+
 __all__ = ["parameters", "line_types", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
            "LARGEST_SEED"]
 

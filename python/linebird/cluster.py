@@ -13,6 +13,7 @@ renders to the same bytes here as there. Options of its own:
                                   started without --scheduler (default: one per core, one thread
                                   each, on 127.0.0.1); on a running cluster, at most N files at once
                                   (default: as many as it has workers)
+    --version                     print the version, then stop
 
 Every output is written under a temporary name and renamed when whole, so a worker lost mid-file
 leaves nothing partial: its files go to the other workers, as do the files of a worker that has
@@ -117,6 +118,9 @@ def main(argv=None):
     arguments = sys.argv[1:] if argv is None else list(argv)
     if any(argument in ("--help", "-h") for argument in arguments):
         print(__doc__.strip())
+        return 0
+    if "--version" in arguments:
+        print(f"{PROGRAM} {_linebird.VERSION}")
         return 0
     with _stopping_on_signals() as stop:
         try:
@@ -694,7 +698,12 @@ def _fail(message):
     return MISTAKE
 
 
-if __name__ == "__main__":
+def console():
+    """The linebird-cluster command, as installed and as python3 -m linebird.cluster."""
     # Dask's futures are still collected as the interpreter exits, and log what nobody asked.
     logging.disable(logging.CRITICAL)
     sys.exit(main())
+
+
+if __name__ == "__main__":
+    console()

@@ -257,7 +257,7 @@ std::optional<BatchPlan> planFromArguments(const juce::StringArray& args, juce::
     const auto options = parseRenderOptions(args, error);
     if (!options)
         return std::nullopt;
-    if (options->showHelp || options->listParameters ||
+    if (options->showHelp || options->listParameters || options->showVersion ||
         (options->inputs.isEmpty() && options->fromManifest == juce::File()))
     {
         error = "no file to render";

@@ -94,7 +94,7 @@ public:
         for (position = 0; position < args.size(); ++position)
             if (!takeArgument(args[position]))
                 return std::nullopt;
-        if (options.listParameters || options.showHelp)
+        if (options.listParameters || options.showHelp || options.showVersion)
             return options;
         if (!checkInputsAndOutputs())
             return std::nullopt;
@@ -108,6 +108,8 @@ private:
             options.listParameters = true;
         else if (arg == "--help" || arg == "-h")
             options.showHelp = true;
+        else if (arg == "--version")
+            options.showVersion = true;
         else if (arg == "--tail")
             options.keepTail = true;
         else if (arg == "--skip-existing")
@@ -347,6 +349,7 @@ juce::String renderHelp()
            "  --save-preset FILE   save the settings as a preset (XML if FILE ends in .xml); no INPUT "
            "needed\n"
            "  --list               print the parameters and the line types, then stop\n"
+           "  --version            print the version, then stop\n"
            "  --bits 16|24|32      output bit depth (32 is floating point); default: the input's\n"
            "  --tail               keep the line's tail after the input ends\n"
            "  --seed N             the dropout and noise sequence (default " +

@@ -43,7 +43,7 @@ struct RenderOptions
     bool keepTail = false;
     juce::int64 seed = linebird::kDefaultSeed;
     int jobs = 0; // 0: one per core
-    bool listParameters = false, showHelp = false;
+    bool listParameters = false, showHelp = false, showVersion = false;
 
     juce::File outputFor(const juce::File& input) const;
 };

@@ -1,0 +1,229 @@
+# The types of linebird for editors and type checkers. The parameters' IDs in the signatures and
+# docstrings are written by tools/stub-parameters.py from the module itself (the packages' test
+# checks them); edit the rest by hand.
+
+from typing import Any, Final, NoReturn, TypedDict
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+__all__ = ["parameters", "line_types", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
+           "LARGEST_SEED"]
+
+# A setting: a number in the parameter's own units, or a choice's text.
+_Setting = float | str
+# A variation: a range, (LO, HI) or "LO:HI", or a list of values to pick from, [A, B, C] or "A,B,C".
+_Variation = str | tuple[float | str, float | str] | list[float] | list[str]
+
+class _Parameter(TypedDict):
+    id: str
+    name: str
+    min: float
+    max: float
+    interval: float
+    default: float
+    unit: str
+    choices: list[str]
+
+class _LineType(TypedDict):
+    name: str
+    low_hz: float
+    high_hz: float
+    coded: bool
+
+DEFAULT_SEED: Final[int]
+LOWEST_RATE: Final[int]
+HIGHEST_RATE: Final[int]
+LARGEST_BLOCK: Final[int]
+LARGEST_SEED: Final[int]
+STATUS_DTYPE: Final[np.dtype[np.void]]
+
+def parameters() -> list[_Parameter]:
+    """Every parameter as a dict: id, name, min, max, interval, default (in its own units; a choice
+    parameter's default is the index into its choices), unit, and choices (empty unless it is one)."""
+
+def line_types() -> list[_LineType]:
+    """The line types as dicts: name (the type setting's choice), low_hz and high_hz (the pass band)
+    and coded (whether a codec carries the voice, so dropouts can garble it)."""
+
+def render(
+    audio: npt.ArrayLike,
+    sample_rate: float,
+    *,
+    seed: int = ...,
+    block: int = ...,
+    tail: bool = False,
+    # settings by ID
+    bypass: _Setting = ...,
+    type: _Setting = ...,
+    quality: _Setting = ...,
+    dropouts: _Setting = ...,
+    gate: _Setting = ...,
+    leveler: _Setting = ...,
+    speaker: _Setting = ...,
+    noise: _Setting = ...,
+    noisemode: _Setting = ...,
+    mix: _Setting = ...,
+    output: _Setting = ...,
+    # end of settings by ID
+) -> tuple[npt.NDArray[np.float32], npt.NDArray[np.void]]:
+    """The audio through a fresh line, as linebird-render renders a file of it: returns (output,
+    status). The output is float32 in the input's shape, lined up with it sample for sample (the
+    line's latency removed), longer by the line's tail when tail=True. status is a numpy array of
+    STATUS_DTYPE. The same audio, settings, seed and block give the same samples as linebird-render
+    writes to a 32-bit float file.
+
+    Settings by ID, each a number in its units or a choice's text:
+        bypass     Active, Bypass (default Active)
+        type       Vintage, Mobile, Internet, Speakerphone, Walkie, AM Radio, Megaphone (default Mobile)
+        quality    0 to 100 % (default 60 %)
+        dropouts   0 to 100 % (default 0 %)
+        gate       0 to 100 % (default 40 %)
+        leveler    0 to 100 % (default 50 %)
+        speaker    0 to 100 % (default 30 %)
+        noise      0 to 100 % (default 20 %)
+        noisemode  With Signal, Always (default With Signal)
+        mix        0 to 100 % (default 100 %)
+        output     -24 to 12 dB (default 0 dB)
+    """
+
+def draw(
+    key: str,
+    *,
+    seed: int = ...,
+    # variations by ID
+    bypass: _Variation = ...,
+    type: _Variation = ...,
+    quality: _Variation = ...,
+    dropouts: _Variation = ...,
+    gate: _Variation = ...,
+    leveler: _Variation = ...,
+    speaker: _Variation = ...,
+    noise: _Variation = ...,
+    noisemode: _Variation = ...,
+    mix: _Variation = ...,
+    output: _Variation = ...,
+    # end of variations by ID
+) -> tuple[int, dict[str, Any]]:
+    """What linebird-render's --vary gives the file named `key` (its file name) in a run with this
+    seed: returns (line_seed, settings), to pass on as render(audio, rate, seed=line_seed,
+    **settings). Each variation is a range, "LO:HI" or (LO, HI), from which every step of the
+    parameter (LO and HI included) is drawn as often, or a list of values or choices to pick from,
+    "A,B,C" or [A, B, C]. The draws depend on the seed and the key alone, so a file gets the same
+    line in any order, in any process and on any machine. Settings come back as a manifest records
+    them: a choice's text, or a number to the decimals of the parameter's step.
+
+    Settings by ID, each a number in its units or a choice's text:
+        bypass     Active, Bypass (default Active)
+        type       Vintage, Mobile, Internet, Speakerphone, Walkie, AM Radio, Megaphone (default Mobile)
+        quality    0 to 100 % (default 60 %)
+        dropouts   0 to 100 % (default 0 %)
+        gate       0 to 100 % (default 40 %)
+        leveler    0 to 100 % (default 50 %)
+        speaker    0 to 100 % (default 30 %)
+        noise      0 to 100 % (default 20 %)
+        noisemode  With Signal, Always (default With Signal)
+        mix        0 to 100 % (default 100 %)
+        output     -24 to 12 dB (default 0 dB)
+    """
+
+class Line:
+    """A line kept open for audio that arrives in pieces, as a host plays it: process() returns each
+    block as the host would receive it, `latency` samples late. Settings as render() takes them.
+
+    One thread at a time: a call while another thread is inside the same Line raises RuntimeError.
+    Lines of their own run in parallel in threads, since audio is processed without the GIL.
+
+    Settings by ID, each a number in its units or a choice's text:
+        bypass     Active, Bypass (default Active)
+        type       Vintage, Mobile, Internet, Speakerphone, Walkie, AM Radio, Megaphone (default Mobile)
+        quality    0 to 100 % (default 60 %)
+        dropouts   0 to 100 % (default 0 %)
+        gate       0 to 100 % (default 40 %)
+        leveler    0 to 100 % (default 50 %)
+        speaker    0 to 100 % (default 30 %)
+        noise      0 to 100 % (default 20 %)
+        noisemode  With Signal, Always (default With Signal)
+        mix        0 to 100 % (default 100 %)
+        output     -24 to 12 dB (default 0 dB)
+    """
+
+    def __init__(
+        self,
+        sample_rate: float,
+        channels: int,
+        *,
+        seed: int = ...,
+        # settings by ID
+        bypass: _Setting = ...,
+        type: _Setting = ...,
+        quality: _Setting = ...,
+        dropouts: _Setting = ...,
+        gate: _Setting = ...,
+        leveler: _Setting = ...,
+        speaker: _Setting = ...,
+        noise: _Setting = ...,
+        noisemode: _Setting = ...,
+        mix: _Setting = ...,
+        output: _Setting = ...,
+        # end of settings by ID
+    ) -> None: ...
+    def __copy__(self) -> NoReturn:
+        """A Line cannot be copied (TypeError): make another with the same settings."""
+    def __deepcopy__(self, memo: object) -> NoReturn:
+        """A Line cannot be copied (TypeError): make another with the same settings."""
+    def process(self, block: npt.ArrayLike) -> npt.NDArray[np.float32]:
+        """The next block of input, any length (an empty block gives an empty one); returns the
+        line's output for it, float32 in the block's shape."""
+    def set(
+        self,
+        *,
+        # settings by ID
+        bypass: _Setting = ...,
+        type: _Setting = ...,
+        quality: _Setting = ...,
+        dropouts: _Setting = ...,
+        gate: _Setting = ...,
+        leveler: _Setting = ...,
+        speaker: _Setting = ...,
+        noise: _Setting = ...,
+        noisemode: _Setting = ...,
+        mix: _Setting = ...,
+        output: _Setting = ...,
+        # end of settings by ID
+    ) -> None:
+        """Changes settings from the next block on, as a host automating the plug-in would.
+
+        Settings by ID, each a number in its units or a choice's text:
+            bypass     Active, Bypass (default Active)
+            type       Vintage, Mobile, Internet, Speakerphone, Walkie, AM Radio, Megaphone (default Mobile)
+            quality    0 to 100 % (default 60 %)
+            dropouts   0 to 100 % (default 0 %)
+            gate       0 to 100 % (default 40 %)
+            leveler    0 to 100 % (default 50 %)
+            speaker    0 to 100 % (default 30 %)
+            noise      0 to 100 % (default 20 %)
+            noisemode  With Signal, Always (default With Signal)
+            mix        0 to 100 % (default 100 %)
+            output     -24 to 12 dB (default 0 dB)
+        """
+    def reset(self) -> None:
+        """Back to the line as it was made, keeping the settings since: the same seed starts again,
+        so what follows sounds as from a new Line."""
+    @property
+    def sample_rate(self) -> float: ...
+    @property
+    def channels(self) -> int: ...
+    @property
+    def latency(self) -> int:
+        """How many samples late the output is."""
+    @property
+    def output_level_db(self) -> float:
+        """The output meter's peak hold, in dB."""
+    @property
+    def status(self) -> str:
+        """The line's status now: "on call", "signal lost" or "poor connection"."""
+    @property
+    def call_seconds(self) -> float:
+        """How long the call has lasted, in seconds of audio processed."""

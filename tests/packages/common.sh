@@ -1,0 +1,33 @@
+# shellcheck shell=bash
+# What the package checks share: a scratch folder that goes with the run, and check(), which counts
+# and names each failure without stopping, so one run shows every check that fails.
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+check() {
+    local what="$1"
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL: $what"
+    fi
+}
+
+# The closing line, and the exit status: non-zero when any check failed.
+summary() {
+    echo "$1: $passed passed, $failed failed"
+    test "$failed" -eq 0
+}
+
+# The version linebird-render gives, as "1.0.0".
+render_version() {
+    local line
+    line=$("$1" --version) || return 1
+    [[ "$line" =~ ^linebird-render\ ([0-9]+\.[0-9]+\.[0-9]+)$ ]] || return 1
+    echo "${BASH_REMATCH[1]}"
+}
