@@ -6,10 +6,14 @@
 # started before the clock and stopped at the end). Two batches: many short clips,
 # where the cost per file shows, and a few long files, where the cost per second of audio does.
 #
-# usage: bench/python_bench.sh [BUILD_DIR]
+# usage: bench/python_bench.sh [BUILD_DIR] [CLIPS] [LONG_FILES]   (default 2000 clips of 3 s, 40 files
+#        of 60 s). The CPU column counts every process a way uses: for the running cluster, its
+#        scheduler and workers too.
 # With LINEBIRD_PYTHONPATH_BEFORE naming another build's python folder, the import row shows it too.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+clips=${2:-2000}
+long_files=${3:-40}
 render="$build/apps/linebird-render"
 export PYTHONPATH="$build/python"
 work=$(mktemp -d)
@@ -37,7 +41,10 @@ if [[ -n "${LINEBIRD_PYTHONPATH_BEFORE:-}" ]]; then
     import_time "import linebird, before" "$LINEBIRD_PYTHONPATH_BEFORE" linebird
 fi
 
-# A running cluster whose workers have the module loaded.
+# A running cluster whose workers have the module loaded, with the Dask settings the README suggests
+# for a cluster that renders (linebird.cluster.LEAN_DASK).
+export DASK_DISTRIBUTED__WORKER__PROFILE__ENABLED=False DASK_DISTRIBUTED__ADMIN__TICK__INTERVAL=1s \
+    DASK_DISTRIBUTED__WORKER__MEMORY__MONITOR_INTERVAL=1s
 start_cluster() {
     /usr/bin/dask-scheduler --host 127.0.0.1 --port 0 --dashboard-address 127.0.0.1:0 \
         --scheduler-file "$work/scheduler.json" >/dev/null 2>&1 &
@@ -69,19 +76,36 @@ make_batch() { # folder files seconds
     done
 }
 
-# Runs a command, then prints its wall time and the CPU time of it and every process it waited for.
+# Runs a command, then prints its wall time and the CPU time of it and every process it waited for,
+# and of the servers named in SERVERS (process IDs, with their children) over the same time.
 measure() { # label batch-seconds files command...
-    /usr/bin/python3 - "$@" <<'PY'
-import resource, subprocess, sys, time
+    SERVERS="${SERVERS:-}" /usr/bin/python3 - "$@" <<'PY'
+import os, resource, subprocess, sys, time
+import psutil
 label, audio, files, command = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
+
+def servers_cpu():
+    total = 0.0
+    for pid in map(int, os.environ["SERVERS"].split()):
+        try:
+            process = psutil.Process(pid)
+            for each in [process, *process.children(recursive=True)]:
+                times = each.cpu_times()
+                total += times.user + times.system
+        except psutil.NoSuchProcess:
+            pass
+    return total
+
+servers_before = servers_cpu()
 before = resource.getrusage(resource.RUSAGE_CHILDREN)
 start = time.monotonic()
 finished = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
 wall = time.monotonic() - start
+servers = servers_cpu() - servers_before
 if finished.returncode != 0:
     sys.exit(f"{label} failed with exit status {finished.returncode}:\n{finished.stderr[-2000:]}")
 after = resource.getrusage(resource.RUSAGE_CHILDREN)
-cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime) + servers
 print(f"  {label:<28} {wall:8.2f} s wall {cpu:8.2f} s CPU {files / wall:8.1f} files/s {audio / wall:8.1f}x real time")
 PY
 }
@@ -129,7 +153,7 @@ print(f"  {label:<28} {wall:8.2f} s wall {cpu:8.2f} s CPU {files / wall:8.1f} fi
 PY
 }
 
-for batch in "200 3" "20 60"; do
+for batch in "$clips 3" "$long_files 60"; do
     read -r files seconds <<<"$batch"
     folder="clips-$seconds"
     make_batch "$folder" "$files" "$seconds"
@@ -142,6 +166,6 @@ for batch in "200 3" "20 60"; do
     module_render_only "module, render only" "$audio" "$files" "${inputs[@]}"
     fresh && measure "linebird.cluster, 2 workers" "$audio" "$files" \
         /usr/bin/python3 -m linebird.cluster --workers 2 "${inputs[@]}" -d "$work/out"
-    fresh && measure "running cluster, 2 workers" "$audio" "$files" \
+    fresh && SERVERS="${servers[*]}" measure "running cluster, 2 workers" "$audio" "$files" \
         /usr/bin/python3 -m linebird.cluster --scheduler "$scheduler" "${inputs[@]}" -d "$work/out"
 done

@@ -70,12 +70,21 @@ FAILURES_BEFORE_GIVING_UP_ON_A_WORKER = 2
 WAITING_SAID_AFTER_SECONDS = 2.0
 # A finished task's results come from its worker; one that left meanwhile has them rendered again.
 RESULT_SECONDS = 10.0
+# Dask's own upkeep, turned down for workers that render flat out, in the local cluster and in the
+# client; a user's own cluster can keep the same settings (see the README). The statistical profiler
+# samples every worker thread a hundred times a second for the dashboard's profile page; the event
+# loop's health check runs fifty times a second, and the memory monitor ten.
+LEAN_DASK = {
+    "distributed.worker.profile.enabled": False,
+    "distributed.admin.tick.interval": "1s",
+    "distributed.worker.memory.monitor-interval": "1s",
+}
 
 
 def render_group(jobs):
-    """Some files' jobs, as the plan gives them, rendered on a worker in turn; each render's result
-    as JSON."""
-    return [_linebird.render_job(job) for job in jobs]
+    """Some files' jobs, as the plan gives them, rendered on a worker in turn; for each render,
+    whether it was rendered, the reason it was not, and its result as JSON."""
+    return [_linebird.render_job_with_outcome(job) for job in jobs]
 
 
 def groups_of(jobs, workers):
@@ -153,7 +162,7 @@ def _run(arguments, stop):
         lost = True
     except _Stopped:
         run.remove_unfinished()
-        _write_records(plan, run.results_for_records())
+        _write_records(plan, _linebird.read_results(plan, run.results_for_records()))
         raise
     run.remove_unfinished()
     if lost:
@@ -161,9 +170,10 @@ def _run(arguments, stop):
         _say(f"lost the scheduler {options['scheduler'] or 'of the local cluster'}: {rendered} "
              f"{_files(rendered)} rendered, {len(jobs) - rendered} not; run again with --skip-existing to "
              f"render the rest")
-    else:
-        _say(_linebird.summary(plan, run.results_for_records(), time.monotonic() - started))
-    recorded = _write_records(plan, run.results_for_records())
+    results = _linebird.read_results(plan, run.results_for_records())
+    if not lost:
+        _say(_linebird.summary(plan, results, time.monotonic() - started))
+    recorded = _write_records(plan, results)
     return 0 if recorded and not lost and run.all_rendered() else FAILED
 
 
@@ -257,8 +267,16 @@ def _quiet_dask():
 def _client(options, workers):
     """A client of the scheduler the options name, or of a local cluster; with the scheduler's
     address as the user will read it."""
+    import dask
     import distributed
 
+    with dask.config.set(LEAN_DASK):
+        with _client_as_configured(options, workers, distributed) as connected:
+            yield connected
+
+
+@contextlib.contextmanager
+def _client_as_configured(options, workers, distributed):
     scheduler = options["scheduler"]
     if scheduler is not None:
         _check_reachable(scheduler, options["connect_timeout"])
@@ -366,6 +384,7 @@ class _Run:
         self.jobs = jobs
         self.stop = stop
         self.results = [None] * len(jobs)
+        self.succeeded = [False] * len(jobs)
         self.failures = [[] for _ in jobs]  # (worker, reason), in turn
         self.losses = [0] * len(jobs)
         self.queue = collections.deque()
@@ -537,8 +556,7 @@ class _Run:
                 self._check_scheduler()
                 self.retries.extend(_Work([index]) for index in work.indices)
                 continue
-            for index, result in zip(work.indices, results):
-                rendered, reason = _linebird.outcome(result)
+            for index, (rendered, reason, result) in zip(work.indices, results):
                 if rendered:
                     self._rendered(index, address, result)
                 else:
@@ -551,6 +569,7 @@ class _Run:
             if failed_on in self.workers:
                 self._count_against(self.workers[failed_on])
         self.results[index] = result
+        self.succeeded[index] = True
         self.bar.advance()
 
     def _count_against(self, worker):
@@ -605,10 +624,10 @@ class _Run:
         return [result or _linebird.failed_result("not rendered") for result in self.results]
 
     def all_rendered(self):
-        return all(_linebird.outcome(result)[0] for result in self.results_for_records())
+        return all(self.succeeded)
 
     def rendered(self):
-        return sum(result is not None and _linebird.outcome(result)[0] for result in self.results)
+        return sum(self.succeeded)
 
     def remove_unfinished(self):
         """The temporary files of the files not rendered: a worker stopped mid-file leaves one."""

@@ -59,18 +59,28 @@ std::vector<std::string> jobsOf(const BatchPlan& batch)
     return jobs;
 }
 
-std::string renderOne(const std::string& job)
+RenderedFile renderedOne(const std::string& job)
 {
     engine::InUse use;
     const auto text = engine::textFrom(job);
-    juce::String result;
-    {
-        const py::gil_scoped_release released;
-        result = renderJob(text);
-        if (rendersAbandoned())
-            use.waitForTheEnd();
-    }
-    return result.toStdString();
+    const py::gil_scoped_release released;
+    auto result = renderedJob(text);
+    if (rendersAbandoned())
+        use.waitForTheEnd();
+    return result;
+}
+
+std::string renderOne(const std::string& job)
+{
+    return resultToJson(renderedOne(job)).toStdString();
+}
+
+// A render for the cluster: whether it was rendered and why not, with the result as JSON, so the
+// client learns the outcome without reading the result through.
+py::tuple renderOneWithOutcome(const std::string& job)
+{
+    const auto result = renderedOne(job);
+    return py::make_tuple(result.succeeded, result.error.toStdString(), resultToJson(result).toStdString());
 }
 
 // What --vary gives the file named `key`: its line seed and its drawn settings, by ID.
@@ -98,35 +108,33 @@ py::tuple draw(const std::string& key, juce::int64 seed, const std::vector<std::
     return py::make_tuple(drawn.lineSeed, settings);
 }
 
-// The results as the workers sent them, one for each of the plan's jobs.
-std::vector<RenderedFile> resultsFor(const BatchPlan& batch, const std::vector<std::string>& results)
+// A batch's results as the workers sent them, read once for the summary and the records.
+struct BatchResults
+{
+    std::vector<RenderedFile> files;
+};
+
+BatchResults readResults(const BatchPlan& batch, const std::vector<std::string>& results)
 {
     if (results.size() != batch.jobs.size())
         throw py::value_error("one result for each of the plan's " + std::to_string(batch.jobs.size()) +
                               " jobs, not " + std::to_string(results.size()));
-    std::vector<RenderedFile> rendered;
+    BatchResults read;
     for (const auto& result : results)
-        rendered.push_back(resultFromJson(engine::textFrom(result)));
-    return rendered;
+        read.files.push_back(resultFromJson(engine::textFrom(result)));
+    return read;
 }
 
-void writeRecords(const BatchPlan& batch, const std::vector<std::string>& results)
+void writeRecords(const BatchPlan& batch, const BatchResults& results)
 {
     juce::String error;
-    if (!writeBatchRecords(batch, resultsFor(batch, results), error))
+    if (!writeBatchRecords(batch, results.files, error))
         throw std::runtime_error(error.toStdString());
 }
 
-std::string summary(const BatchPlan& batch, const std::vector<std::string>& results, double wallSeconds)
+std::string summary(const BatchPlan& batch, const BatchResults& results, double wallSeconds)
 {
-    return batchreport::summary(batch, resultsFor(batch, results), wallSeconds).toStdString();
-}
-
-// A result's outcome as the cluster's bookkeeping needs it: (rendered, the reason it was not).
-py::tuple outcome(const std::string& result)
-{
-    const auto rendered = resultFromJson(engine::textFrom(result));
-    return py::make_tuple(rendered.succeeded, rendered.error.toStdString());
+    return batchreport::summary(batch, results.files, wallSeconds).toStdString();
 }
 
 // A result for a file no worker rendered, with the reason the user reads.
@@ -156,11 +164,13 @@ void bindBatchJobs(py::module_& m)
         .def_readonly("parallel_jobs", &BatchPlan::parallelJobs);
     m.def("take_requests_before_files", &takeRequestsBeforeFiles, py::arg("args"));
     m.def("plan", &plan, py::arg("args"));
+    py::class_<BatchResults>(m, "BatchResults");
+    m.def("read_results", &readResults, py::arg("plan"), py::arg("results"));
     m.def("render_job", &renderOne, py::arg("job"));
+    m.def("render_job_with_outcome", &renderOneWithOutcome, py::arg("job"));
     m.def("draw", &draw, py::arg("key"), py::arg("seed"), py::arg("variations"));
     m.def("write_records", &writeRecords, py::arg("plan"), py::arg("results"));
     m.def("summary", &summary, py::arg("plan"), py::arg("results"), py::arg("wall_seconds"));
-    m.def("outcome", &outcome, py::arg("result"));
     m.def("failed_result", &failedResult, py::arg("reason"));
     m.def("files_of", &filesOf, py::arg("job"));
     m.def(

@@ -272,7 +272,7 @@ std::optional<BatchPlan> planFromArguments(const juce::StringArray& args, juce::
     return plan;
 }
 
-juce::String renderJob(const juce::String& jobJson)
+RenderedFile renderedJob(const juce::String& jobJson)
 {
     RenderedFile result;
     if (const auto job = jobFromJson(jobJson, result.error))
@@ -282,7 +282,12 @@ juce::String renderJob(const juce::String& jobJson)
         std::atomic<float> progress{0.0f};
         result = renderFile(*job, formats, progress);
     }
-    return resultToJson(result);
+    return result;
+}
+
+juce::String renderJob(const juce::String& jobJson)
+{
+    return resultToJson(renderedJob(jobJson));
 }
 
 juce::String jobToJson(const RenderJob& job)

@@ -35,6 +35,8 @@ std::optional<BatchPlan> planFromArguments(const juce::StringArray& args, juce::
 // One job given as JSON, rendered to its output file; the render as JSON (resultToJson). A job
 // that is not one fails as a file would, with the reason.
 juce::String renderJob(const juce::String& jobJson);
+// The same render, as it came out.
+RenderedFile renderedJob(const juce::String& jobJson);
 
 // A job or a file's render as one line of JSON, to go to another process or machine and come back
 // the same.
