@@ -7,6 +7,9 @@
 #include "render/Records.h"
 #include "render/Variation.h"
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace
@@ -188,12 +191,44 @@ Json settingsAsJson(const std::vector<ParameterSetting>& settings)
     return list;
 }
 
-Json framesAsJson(const std::vector<FrameStatus>& frames)
+// A long file's result holds thousands of frames, which a client reads for every file: as one text
+// of "START,END,STATUS;" they travel in a fraction of the bytes of a JSON list and read in a fraction
+// of the time. Times are whole microseconds, so six decimals give back the very doubles.
+std::string framesAsText(const std::vector<FrameStatus>& frames)
 {
-    auto list = Json::array();
+    std::string text;
+    text.reserve(frames.size() * 24);
+    std::array<char, 64> row{};
     for (const auto& frame : frames)
-        list.push_back(Json::array({frame.startSeconds, frame.endSeconds, frame.status}));
-    return list;
+    {
+        const auto length = std::snprintf(row.data(), row.size(), "%.6f,%.6f,%d;", frame.startSeconds,
+                                          frame.endSeconds, frame.status);
+        text.append(row.data(), static_cast<size_t>(std::max(length, 0)));
+    }
+    return text;
+}
+
+std::vector<FrameStatus> framesOfText(const std::string& text)
+{
+    std::vector<FrameStatus> frames;
+    const char* at = text.c_str();
+    while (*at != 0)
+    {
+        char* end = nullptr;
+        FrameStatus frame{};
+        frame.startSeconds = std::strtod(at, &end);
+        if (*end != ',')
+            break;
+        frame.endSeconds = std::strtod(end + 1, &end);
+        if (*end != ',')
+            break;
+        frame.status = static_cast<int>(std::strtol(end + 1, &end, 10));
+        if (*end != ';')
+            break;
+        frames.push_back(frame);
+        at = end + 1;
+    }
+    return frames;
 }
 
 bool isText(const Json& json, const char* key)
@@ -336,7 +371,7 @@ juce::String resultToJson(const RenderedFile& result)
     json["error"] = jsonline::fromText(result.error);
     json["sample_rate"] = result.sampleRate;
     json["duration"] = result.audioSeconds;
-    json["frames"] = framesAsJson(result.frames);
+    json["frames"] = framesAsText(result.frames);
     json["parameters"] = jsonline::fromVar(result.parameters);
     return juce::String::fromUTF8(jsonline::toText(json).c_str());
 }
@@ -355,11 +390,7 @@ RenderedFile resultFromJson(const juce::String& text)
                         number("duration"),
                         {},
                         json->contains("parameters") ? jsonline::toVar((*json)["parameters"]) : juce::var()};
-    if (json->contains("frames") && (*json)["frames"].is_array())
-        for (const auto& frame : (*json)["frames"])
-            if (frame.is_array() && frame.size() == 3 && frame[0].is_number() && frame[1].is_number() &&
-                frame[2].is_number_integer())
-                result.frames.push_back(
-                    {frame[0].get<double>(), frame[1].get<double>(), frame[2].get<int>()});
+    if (isText(*json, "frames"))
+        result.frames = framesOfText((*json)["frames"].get<std::string>());
     return result;
 }
