@@ -20,6 +20,8 @@
 
 #include <cstdlib>
 
+using namespace linebird::plugin;
+
 using testing::childOfType;
 using testing::click;
 using testing::find;
@@ -33,7 +35,7 @@ TEST_CASE("The product's list builds a combo box, eight knobs and a power button
     LinebirdProcessor processor;
     vx::EditorOptions options;
     options.title = "Linebird";
-    options.controls = lbd::panelControls();
+    options.controls = panelControls();
     options.meter = {"Out", [] { return 0.0f; }, 60.0f, nullptr, false};
     options.comboWidths = {{"type", 30}};
     options.miniToggles = {{"noise", "noisemode", "ALWAYS"}};
@@ -106,9 +108,9 @@ std::unique_ptr<vx::Editor> makeProductEditor(LinebirdProcessor& processor, std:
 {
     vx::EditorOptions options;
     options.title = "Linebird";
-    options.controls = lbd::panelControls();
+    options.controls = panelControls();
     options.meter = {"Out", std::move(meter), 60.0f, nullptr, meterUpward};
-    options.logo = lbd::makerLogo();
+    options.logo = makerLogo();
     return std::make_unique<vx::Editor>(processor, processor.apvts, std::move(options));
 }
 

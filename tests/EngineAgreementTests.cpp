@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+using namespace linebird::plugin;
+
+using namespace linebird::render;
+
 using namespace linebird;
 
 namespace

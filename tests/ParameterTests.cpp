@@ -2,6 +2,8 @@
 
 #include <catch2/catch.hpp>
 
+using namespace linebird::plugin;
+
 namespace
 {
 struct ExpectedParameter

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+using namespace linebird::plugin;
+
 using namespace linebird;
 
 using testing::ColourNear;
@@ -25,7 +27,7 @@ const juce::Colour kRed{0xffff4d5e};
 struct Fixture
 {
     LinebirdProcessor processor;
-    lbd::PhoneScreen screen{processor};
+    PhoneScreen screen{processor};
 
     explicit Fixture(int width = 780) { screen.setSize(width, 190); }
 
@@ -116,7 +118,7 @@ TEST_CASE("status text names the line state and turns red for a lost or poor lin
     for (const auto& c : cases)
     {
         CAPTURE(c.status, c.bypassed);
-        CHECK(lbd::PhoneScreen::statusText(c.bypassed, c.status) == c.text);
+        CHECK(PhoneScreen::statusText(c.bypassed, c.status) == c.text);
         f.set("bypass", c.bypassed ? 1.0f : 0.0f);
         f.processor.lineStatus = c.status;
         CHECK(anyRedIn(f.paint(), statusArea) == c.red);
@@ -125,11 +127,11 @@ TEST_CASE("status text names the line state and turns red for a lost or poor lin
 
 TEST_CASE("call timer shows minutes modulo 100 and seconds, or dashes when bypassed", "[phone]")
 {
-    CHECK(lbd::PhoneScreen::timerText(false, 0.0) == "00:00");
-    CHECK(lbd::PhoneScreen::timerText(false, 75.9) == "01:15");
-    CHECK(lbd::PhoneScreen::timerText(false, 5999.0) == "99:59");
-    CHECK(lbd::PhoneScreen::timerText(false, 6000.0) == "00:00");
-    CHECK(lbd::PhoneScreen::timerText(true, 75.9) == "--:--");
+    CHECK(PhoneScreen::timerText(false, 0.0) == "00:00");
+    CHECK(PhoneScreen::timerText(false, 75.9) == "01:15");
+    CHECK(PhoneScreen::timerText(false, 5999.0) == "99:59");
+    CHECK(PhoneScreen::timerText(false, 6000.0) == "00:00");
+    CHECK(PhoneScreen::timerText(true, 75.9) == "--:--");
 }
 
 TEST_CASE("level arcs light one after another from -48 dB to -6 dB", "[phone]")
@@ -171,10 +173,10 @@ TEST_CASE("band label gives each profile's pass band with an en dash", "[phone]"
     for (int i = 0; i < lineprofile::count; ++i)
     {
         CAPTURE(i);
-        CHECK(lbd::PhoneScreen::bandLabel(lineprofile::at(i), 48000.0) ==
+        CHECK(PhoneScreen::bandLabel(lineprofile::at(i), 48000.0) ==
               juce::String(juce::CharPointer_UTF8(expected[i])));
     }
-    CHECK(lbd::PhoneScreen::bandLabel({300.0f, 950.0f, 0, 0, 0, "x", "x"}, 48000.0) ==
+    CHECK(PhoneScreen::bandLabel({300.0f, 950.0f, 0, 0, 0, "x", "x"}, 48000.0) ==
           juce::String(juce::CharPointer_UTF8("300 Hz \xe2\x80\x93 950 Hz")));
 }
 
@@ -195,7 +197,7 @@ TEST_CASE("at a low host rate the chart shows the edge the filters keep, 0.45 of
         f.set("type", static_cast<float>(lineprofile::internet));
         f.processor.setRateAndBufferSizeDetails(c.rate, 512);
         f.processor.prepareToPlay(c.rate, 512);
-        CHECK(lbd::PhoneScreen::bandLabel(lineprofile::at(lineprofile::internet), c.rate) ==
+        CHECK(PhoneScreen::bandLabel(lineprofile::at(lineprofile::internet), c.rate) ==
               juce::String(juce::CharPointer_UTF8(c.label)));
         const auto image = f.paint();
         const auto edge = static_cast<int>(chartX(c.top));

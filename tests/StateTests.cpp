@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+using namespace linebird::plugin;
+
 using namespace linebird;
 
 using testing::plain;

@@ -8,6 +8,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace linebird::render;
+
 namespace
 {
 struct Slot

@@ -9,6 +9,8 @@
 
 #include <iostream>
 
+using namespace linebird::render;
+
 namespace
 {
 constexpr int kMistake = 2;

@@ -1,5 +1,7 @@
 #include "plugin/Processor.h"
 
+namespace linebird::plugin
+{
 namespace
 {
 std::unique_ptr<juce::RangedAudioParameter> hostParameter(const linebird::ParameterDeclaration& declaration)
@@ -22,3 +24,4 @@ juce::AudioProcessorValueTreeState::ParameterLayout LinebirdProcessor::layout()
         params.add(hostParameter(declaration));
     return params;
 }
+} // namespace linebird::plugin

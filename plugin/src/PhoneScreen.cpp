@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace lbd
+namespace linebird::plugin
 {
 namespace
 {
@@ -313,4 +313,4 @@ void PhoneScreen::paint(juce::Graphics& g)
     paintPhone(g, layout, call);
     paintChart(g, layout.chart, call);
 }
-} // namespace lbd
+} // namespace linebird::plugin

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace linebird::plugin
+{
 namespace
 {
 // The VST3 and LV2 wrappers hand over a position even when the host sent no transport at all;
@@ -111,3 +113,4 @@ void LinebirdProcessor::process(juce::AudioBuffer<float>& buffer,
     auto* right = channels >= 2 ? buffer.getWritePointer(1) : nullptr;
     chain.process(buffer.getWritePointer(0), right, samples, settingsForBlock(), hostBypass, transport());
 }
+} // namespace linebird::plugin

@@ -7,6 +7,8 @@
 #include "vxui/Palette.h"
 #include "vxui/ScaledEditor.h"
 
+namespace linebird::plugin
+{
 namespace
 {
 constexpr int kScreenHeight = 190;
@@ -45,7 +47,7 @@ public:
 
 private:
     std::unique_ptr<vx::Editor> editor;
-    lbd::PhoneScreen screen;
+    PhoneScreen screen;
 };
 
 std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
@@ -53,11 +55,11 @@ std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
     using linebird::Param, linebird::declarationOf;
     vx::EditorOptions options;
     options.title = "Linebird";
-    options.controls = lbd::panelControls();
+    options.controls = panelControls();
     options.meter = {"Out",
                      [&processor] { return std::max(0.0f, kMeterRangeDb + processor.outputLevelDb.load()); },
                      kMeterRangeDb, outputLevelText, true};
-    options.logo = lbd::makerLogo();
+    options.logo = makerLogo();
     options.comboWidths = {{declarationOf(Param::type).id, 30}};
     options.miniToggles = {{declarationOf(Param::noise).id, declarationOf(Param::noiseMode).id, "ALWAYS"}};
     options.hostBypassed = [&processor] { return processor.hostBypassed.load(); };
@@ -67,7 +69,7 @@ std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
 
 // Every parameter has a control in the panel, in host order: bypass as a toggle, the line type as a
 // list, every other as a knob. The noise mode rides on the noise knob as its mini toggle.
-juce::StringArray lbd::panelControls()
+juce::StringArray panelControls()
 {
     using linebird::Param;
     juce::StringArray entries;
@@ -83,7 +85,7 @@ juce::StringArray lbd::panelControls()
     return entries;
 }
 
-juce::Image lbd::makerLogo()
+juce::Image makerLogo()
 {
     return juce::ImageCache::getFromMemory(BinaryData::logo_png, BinaryData::logo_pngSize);
 }
@@ -92,3 +94,4 @@ juce::AudioProcessorEditor* LinebirdProcessor::createEditor()
 {
     return new vx::ScaledEditor(*this, new LbdEditor(*this, makePanel(*this)));
 }
+} // namespace linebird::plugin

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string_view>
 
+namespace linebird::plugin
+{
 namespace
 {
 const juce::Identifier kParamTag{"PARAM"}, kId{"id"}, kValue{"value"};
@@ -102,3 +104,4 @@ void LinebirdProcessor::saveNonFiniteAsDefault(juce::ValueTree& saved) const
             param != nullptr && !std::isfinite(static_cast<double>(child[kValue])))
             child.setProperty(kValue, param->convertFrom0to1(param->getDefaultValue()), nullptr);
 }
+} // namespace linebird::plugin

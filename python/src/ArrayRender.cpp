@@ -3,6 +3,8 @@
 #include "Engine.h"
 #include "render/LineRun.h"
 
+using namespace linebird::render;
+
 namespace py = pybind11;
 
 namespace

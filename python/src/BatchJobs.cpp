@@ -10,6 +10,8 @@
 
 #include <pybind11/stl.h>
 
+using namespace linebird::render;
+
 namespace py = pybind11;
 
 namespace

@@ -9,6 +9,8 @@
 
 #include <pthread.h>
 
+using namespace linebird::render;
+
 namespace py = pybind11;
 
 namespace

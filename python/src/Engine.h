@@ -38,7 +38,7 @@ public:
 juce::String textFrom(const std::string& text);
 
 // "ID=VALUE" texts as --set parses them; raises ValueError naming the first mistake.
-std::vector<ParameterSetting> settingsFrom(const std::vector<std::string>& texts);
+std::vector<linebird::render::ParameterSetting> settingsFrom(const std::vector<std::string>& texts);
 
 // What an unknown parameter's message points a Python user to.
 inline const juce::String parameterListing = "linebird.parameters()";

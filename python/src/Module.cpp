@@ -9,6 +9,8 @@
 
 #include <pybind11/stl.h>
 
+using namespace linebird::render;
+
 namespace py = pybind11;
 
 namespace

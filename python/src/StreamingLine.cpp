@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using namespace linebird::render;
+
 namespace py = pybind11;
 
 StreamingLine::Turn::Turn(StreamingLine& line) : lock(line.busy, std::try_to_lock)

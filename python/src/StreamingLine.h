@@ -41,8 +41,8 @@ private:
 
     const double sampleRate;
     const int channels;
-    LineSetup setup;
+    linebird::render::LineSetup setup;
     std::mutex busy;
-    Line line;
+    linebird::render::Line line;
     juce::AudioBuffer<float> piece;
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace linebird::render
+{
 namespace
 {
 bool isReadFormat(int format)
@@ -243,3 +245,4 @@ std::optional<int> AudioInput::read(juce::AudioBuffer<float>& buffer, juce::Stri
     }
     return got;
 }
+} // namespace linebird::render

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace linebird::render
+{
 namespace batchreport
 {
 namespace
@@ -50,3 +52,4 @@ juce::String summary(const BatchPlan& plan, const std::vector<RenderedFile>& res
     return text;
 }
 } // namespace batchreport
+} // namespace linebird::render

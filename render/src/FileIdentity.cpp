@@ -4,6 +4,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+namespace linebird::render
+{
 std::string fileIdentity(const juce::File& file)
 {
     struct stat status
@@ -24,3 +26,4 @@ std::string fileIdentity(const juce::File& file)
         canonical != nullptr ? juce::String::fromUTF8(canonical.get()) : existing.getFullPathName();
     return "path " + (folder == "/" ? juce::String() : folder).toStdString() + rest.toStdString();
 }
+} // namespace linebird::render

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace linebird::render
+{
 namespace
 {
 // The output's bytes, written straight to its file: each one reaches the file or the reason it did
@@ -283,3 +285,4 @@ RenderedFile renderFile(const RenderJob& job, juce::AudioFormatManager& formats,
         takeRun(result, *run, *input);
     return result;
 }
+} // namespace linebird::render

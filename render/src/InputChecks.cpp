@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace linebird::render
+{
 namespace
 {
 juce::uint32 littleEndian16(const unsigned char* bytes)
@@ -117,3 +119,4 @@ juce::String oggEndProblem(int fd)
     return {};
 }
 } // namespace inputchecks
+} // namespace linebird::render

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace linebird::render
+{
 namespace
 {
 class Descriptor
@@ -84,3 +86,4 @@ std::optional<juce::MemoryBlock> readSmallFile(const juce::File& file, juce::int
     return bytes;
 }
 } // namespace inputfiles
+} // namespace linebird::render

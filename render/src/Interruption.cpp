@@ -16,6 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace linebird::render
+{
 namespace
 {
 // The watcher takes this lock and never gives it back: from then on no temporary file can be
@@ -181,3 +183,4 @@ bool writeWhole(const juce::File& target, const std::function<void(juce::OutputS
     return written;
 }
 } // namespace interruption
+} // namespace linebird::render

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <map>
 
+namespace linebird::render
+{
 namespace
 {
 using jsonline::Json;
@@ -394,3 +396,4 @@ RenderedFile resultFromJson(const juce::String& text)
         result.frames = framesOfText((*json)["frames"].get<std::string>());
     return result;
 }
+} // namespace linebird::render

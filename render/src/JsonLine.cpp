@@ -3,6 +3,8 @@
 #include <set>
 #include <vector>
 
+namespace linebird::render
+{
 namespace jsonline
 {
 namespace
@@ -163,3 +165,4 @@ juce::var toVar(const Json& value)
     return {};
 }
 } // namespace jsonline
+} // namespace linebird::render

@@ -9,6 +9,8 @@
 
 #include <pthread.h>
 
+namespace linebird::render
+{
 namespace
 {
 std::atomic<bool> abandoned{false};
@@ -265,3 +267,4 @@ std::optional<RenderedBuffer> renderBuffer(const juce::AudioBuffer<float>& input
     rendered.frames = std::move(run->frames);
     return rendered;
 }
+} // namespace linebird::render

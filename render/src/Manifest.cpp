@@ -9,6 +9,8 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace linebird::render
+{
 namespace manifest
 {
 namespace
@@ -333,3 +335,4 @@ std::map<juce::String, std::string> linesByOutput(std::string_view text, const j
     return lines;
 }
 } // namespace manifest
+} // namespace linebird::render

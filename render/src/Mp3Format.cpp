@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace linebird::render
+{
 namespace
 {
 // libsndfile writes through these onto the writer's stream, which the writer owns and frees.
@@ -114,3 +116,4 @@ juce::AudioFormatWriter* Mp3AudioFormat::createWriterFor(juce::OutputStream* str
     auto writer = std::make_unique<Mp3Writer>(stream, sampleRate, numberOfChannels);
     return writer->open() ? writer.release() : nullptr;
 }
+} // namespace linebird::render

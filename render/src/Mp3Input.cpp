@@ -7,6 +7,8 @@
 #include <mutex>
 #include <unistd.h>
 
+namespace linebird::render
+{
 namespace
 {
 constexpr int kGranule = 576; // samples a channel in a layer III granule
@@ -183,3 +185,4 @@ bool Mp3Input::decodeNextFrame(juce::String& error)
     }
     return true;
 }
+} // namespace linebird::render

@@ -2,6 +2,8 @@
 
 #include "render/Mp3Format.h"
 
+namespace linebird::render
+{
 namespace outputformats
 {
 void registerAll(juce::AudioFormatManager& formats)
@@ -41,3 +43,4 @@ std::optional<int> bitDepth(juce::AudioFormat& format, int asked, int inputBits)
     return nearest;
 }
 } // namespace outputformats
+} // namespace linebird::render

@@ -3,6 +3,8 @@
 #include "line/LineProfile.h"
 #include "line/Parameters.h"
 
+namespace linebird::render
+{
 namespace
 {
 juce::String rangeOf(const linebird::ParameterDeclaration& param)
@@ -45,3 +47,4 @@ juce::String parameterList()
     }
     return text;
 }
+} // namespace linebird::render

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace linebird::render
+{
 namespace presetstate
 {
 namespace
@@ -104,3 +106,4 @@ juce::MemoryBlock blobOf(const linebird::LineSettings& settings)
     return linebird::storedstate::blobOf(state);
 }
 } // namespace presetstate
+} // namespace linebird::render

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace linebird::render
+{
 namespace
 {
 // A preset the plug-in saves is under 2 KB. Far above that, and the loading of a state would spend
@@ -113,3 +115,4 @@ bool writeSettings(const RenderOptions& options, juce::String& error)
     return write(options.savePreset, settings, error);
 }
 } // namespace presets
+} // namespace linebird::render

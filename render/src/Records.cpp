@@ -4,6 +4,8 @@
 #include "render/Manifest.h"
 #include "render/StatusTable.h"
 
+namespace linebird::render
+{
 namespace
 {
 // The next field of a status table row from `position`, unquoted as the table quotes it; the
@@ -156,3 +158,4 @@ bool writeBatchRecords(const BatchPlan& plan, const std::vector<RenderedFile>& r
         },
         error);
 }
+} // namespace linebird::render

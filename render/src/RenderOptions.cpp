@@ -4,6 +4,8 @@
 #include "render/Presets.h"
 #include "render/Variation.h"
 
+namespace linebird::render
+{
 namespace
 {
 juce::File fileFromArgument(const juce::String& path)
@@ -385,3 +387,4 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& args, j
 {
     return Parser(args, error).parse();
 }
+} // namespace linebird::render

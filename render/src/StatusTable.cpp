@@ -2,6 +2,8 @@
 
 #include "render/Interruption.h"
 
+namespace linebird::render
+{
 namespace
 {
 juce::String csvField(const juce::String& text)
@@ -27,3 +29,4 @@ bool writeStatusTable(const juce::File& target, const std::vector<LabelledFile>&
         },
         error);
 }
+} // namespace linebird::render

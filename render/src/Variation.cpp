@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace linebird::render
+{
 namespace
 {
 // SplitMix64: a small generator whose every output is a well-mixed function of its state, so
@@ -120,3 +122,4 @@ FileDraw drawFor(const juce::String& key, juce::int64 runSeed, const std::vector
         drawn.settings.push_back({variation.id, drawOne(variation, draws)});
     return drawn;
 }
+} // namespace linebird::render

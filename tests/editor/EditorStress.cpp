@@ -20,6 +20,8 @@
 
 #include <X11/Xlib.h>
 
+using namespace linebird::plugin;
+
 namespace
 {
 constexpr int kCycles = 200;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string_view>
 
+using namespace linebird::render;
+
 namespace
 {
 [[noreturn]] void fail(const juce::String& what)

@@ -15,6 +15,10 @@
 #include <cstring>
 #include <limits>
 
+using namespace linebird::plugin;
+
+using namespace linebird::render;
+
 namespace
 {
 [[noreturn]] void fail(const juce::String& what)

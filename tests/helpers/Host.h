@@ -69,7 +69,8 @@ struct Host
     int numChannels;
     std::function<void(int)> beforeBlock;
     bool hostBypass = false;
-    std::unique_ptr<LinebirdProcessor> processor = std::make_unique<LinebirdProcessor>();
+    std::unique_ptr<linebird::plugin::LinebirdProcessor> processor =
+        std::make_unique<linebird::plugin::LinebirdProcessor>();
 };
 
 // Settings under which the line is linear and quiet: no noise, gate, leveler or dropouts.

@@ -4,10 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace linebird::plugin
+{
 class LinebirdProcessor;
 
-namespace lbd
-{
 // The animated phone and pass-band chart above the product editor. It keeps no state of its own:
 // every paint reads the processor afresh, so the timer only has to ask for a repaint.
 class PhoneScreen : public juce::Component, public juce::Timer
@@ -29,4 +29,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PhoneScreen)
 };
-} // namespace lbd
+} // namespace linebird::plugin

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cmath>
 
+namespace linebird::plugin
+{
 class LinebirdProcessor : public juce::AudioProcessor
 {
 public:
@@ -112,3 +114,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LinebirdProcessor)
 };
+} // namespace linebird::plugin

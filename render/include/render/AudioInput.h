@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace linebird::render
+{
 class Mp3Input;
 
 // One input file, decoded by libsndfile, which checks headers and reports damaged data where a
@@ -50,3 +52,4 @@ private:
     std::vector<float> interleaved;
     juce::int64 framesRead = 0;
 };
+} // namespace linebird::render

@@ -2,6 +2,8 @@
 
 #include "render/Jobs.h"
 
+namespace linebird::render
+{
 // What a batch says on the terminal while and after it runs, in the same words whether
 // linebird-render or the cluster runs it.
 namespace batchreport
@@ -14,3 +16,4 @@ juce::String blankBar();
 // for existing files counted apart, as they are no renders.
 juce::String summary(const BatchPlan& plan, const std::vector<RenderedFile>& results, double wallSeconds);
 } // namespace batchreport
+} // namespace linebird::render

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace linebird::render
+{
 // One file's render: where it goes and everything that decides its sound.
 struct RenderJob
 {
@@ -32,3 +34,4 @@ struct RenderedFile
 // asked for by a signal ends the render at the next block, with nothing written.
 RenderedFile renderFile(const RenderJob& job, juce::AudioFormatManager& formats,
                         std::atomic<float>& progress);
+} // namespace linebird::render

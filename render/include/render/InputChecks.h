@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace linebird::render
+{
 // What libsndfile reads without a word but renders as noise or short: checked on the file's own
 // bytes. Each gives what is wrong with the file, or nothing.
 namespace inputchecks
@@ -16,3 +18,4 @@ juce::String wavHeaderContradiction(int fd);
 // nothing.
 juce::String oggEndProblem(int fd);
 } // namespace inputchecks
+} // namespace linebird::render

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace linebird::render
+{
 // Opening what the user names as input, without being held up or misled by what it is: a named
 // pipe would block a reader for ever, a device or a folder is no file to read.
 namespace inputfiles
@@ -15,3 +17,4 @@ int openRegularFile(const juce::File& file, juce::String& error);
 std::optional<juce::MemoryBlock> readSmallFile(const juce::File& file, juce::int64 largest,
                                                juce::String& error);
 } // namespace inputfiles
+} // namespace linebird::render

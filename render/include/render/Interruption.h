@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+namespace linebird::render
+{
 // Ctrl-C (SIGINT), a kill (SIGTERM) or a closed terminal or lost ssh session (SIGHUP) ends the run
 // at once: every temporary file still being written is removed, and the exit status is 128 plus
 // the signal's number (130, 143, 129), as a shell reports a process the signal ended. While a batch
@@ -44,3 +46,4 @@ void forget(const juce::File& file);
 bool writeWhole(const juce::File& target, const std::function<void(juce::OutputStream&)>& write,
                 juce::String& error);
 } // namespace interruption
+} // namespace linebird::render

@@ -2,6 +2,8 @@
 
 #include "render/FileRender.h"
 
+namespace linebird::render
+{
 // What a command line renders: a job for every file with its own settings, and where the batch's
 // records go.
 struct BatchPlan
@@ -50,3 +52,4 @@ RenderedFile resultFromJson(const juce::String& text);
 // as it was (kept, failed or not reached) by the records of the run before, where they describe it.
 // `results` go with `plan.jobs`.
 bool writeBatchRecords(const BatchPlan& plan, const std::vector<RenderedFile>& results, juce::String& error);
+} // namespace linebird::render

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace linebird::render
+{
 // The JSON of the tool's records and of the jobs it hands to other processes: one value a line,
 // read strictly, with names outside the Basic Multilingual Plane kept whole both ways.
 namespace jsonline
@@ -35,3 +37,4 @@ juce::String described(const Json& value);
 Json fromVar(const juce::var& value);
 juce::var toVar(const Json& value);
 } // namespace jsonline
+} // namespace linebird::render

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace linebird::render
+{
 // The line status of one frame, over the stretch of output its row of the status table covers.
 struct FrameStatus
 {
@@ -99,3 +101,4 @@ std::optional<RenderedBuffer> renderBuffer(const juce::AudioBuffer<float>& input
 // long render.
 void abandonAllRenders() noexcept;
 bool rendersAbandoned() noexcept;
+} // namespace linebird::render

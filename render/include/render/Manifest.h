@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace linebird::render
+{
 // The manifest: a JSON line for every rendered file, recording all that decided its sound. It is a
 // record, so it is read back strictly: each field has one type, and a line that does not match is
 // refused, named by its number and field.
@@ -35,3 +37,4 @@ std::string lineOf(const RenderJob& job, const RenderedFile& result);
 // resolves it; lines that name no output are left out.
 std::map<juce::String, std::string> linesByOutput(std::string_view text, const juce::File& folder);
 } // namespace manifest
+} // namespace linebird::render

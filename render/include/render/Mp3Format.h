@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+namespace linebird::render
+{
 // MP3 out, through libsndfile's LAME encoder, so that under -d a folder of MP3 inputs comes out as
 // MP3 the way every other format keeps its own. Inputs of every format are read by AudioInput.
 class Mp3AudioFormat final : public juce::AudioFormat
@@ -21,3 +23,4 @@ public:
                                              const juce::StringPairArray& metadata, int quality) override;
     using juce::AudioFormat::createWriterFor;
 };
+} // namespace linebird::render

@@ -6,8 +6,11 @@
 #include <optional>
 #include <vector>
 
+// libmpg123's decoder, declared as its header declares it.
 struct mpg123_handle_struct;
 
+namespace linebird::render
+{
 // An MP3 file decoded by libmpg123 itself rather than through libsndfile, which takes a stream's
 // length from its Xing frame or, without one, from the first frame's bit rate (a variable bit rate
 // file then plays a fraction of its audio), and which never learns of a frame the decoder could not
@@ -42,3 +45,4 @@ private:
     bool ended = false;
     bool lastGranuleEndsInSound = false;
 };
+} // namespace linebird::render

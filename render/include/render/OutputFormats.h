@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace linebird::render
+{
 // What the output files can be: WAV, AIFF, FLAC, Ogg Vorbis and MP3, chosen by the file's extension
 // (.aifc files are written as AIFF).
 namespace outputformats
@@ -19,3 +21,4 @@ std::optional<int> bitDepth(juce::AudioFormat& format, int asked, int inputBits)
 // Ogg Vorbis quality option 8: about 256 kbit/s for stereo. (MP3 is written at its encoder's best.)
 constexpr int kQualityOption = 8;
 } // namespace outputformats
+} // namespace linebird::render

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+namespace linebird::render
+{
 // A preset is the plug-in's own state blob. The renderer reads and writes it without the plug-in,
 // exactly as the plug-in loads and saves it, so a preset moves between hosts and this tool unchanged
 // and renders the same settings in both.
@@ -33,3 +35,4 @@ juce::MemoryBlock blobOf(const linebird::LineSettings& settings);
 // The tree's element and property names as the plug-in's parameter tree spells them.
 inline const juce::Identifier kParameterTag{"PARAM"}, kId{"id"}, kValue{"value"};
 } // namespace presetstate
+} // namespace linebird::render

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace linebird::render
+{
 // A preset is the plug-in's own state: the binary blob a host stores, or the XML inside it, so
 // presets move between this tool and any host.
 namespace presets
@@ -19,3 +21,4 @@ bool write(const juce::File& file, const linebird::LineSettings& settings, juce:
 // --save-preset: the command line's --preset and --set over the defaults, written to its file.
 bool writeSettings(const RenderOptions& options, juce::String& error);
 } // namespace presets
+} // namespace linebird::render

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+namespace linebird::render
+{
 // What the records a run is about to replace (its --manifest and --status files, as the run
 // before left them) say of the outputs: a run that leaves a file as it is carries its records over.
 class PreviousRecords
@@ -27,3 +29,4 @@ private:
     std::set<juce::String> namesInStatus;                  // the status table names files by name
     std::map<juce::String, std::vector<FrameStatus>> rows; // of the names asked for
 };
+} // namespace linebird::render

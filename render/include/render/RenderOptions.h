@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+namespace linebird::render
+{
 struct ParameterSetting
 {
     juce::String id;
@@ -78,3 +80,4 @@ std::optional<RenderOptions> parseRenderOptions(const juce::StringArray& args, j
 
 juce::String renderUsage();
 juce::String renderHelp();
+} // namespace linebird::render

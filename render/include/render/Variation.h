@@ -2,6 +2,8 @@
 
 #include "render/RenderOptions.h"
 
+namespace linebird::render
+{
 // What a file's --vary draws give it depends only on the run's seed and the file's key, never on
 // the order of the batch, the number of jobs or the machine.
 
@@ -18,3 +20,4 @@ struct FileDraw
 
 // The draws of the file named `key`, in the order of `variations`.
 FileDraw drawFor(const juce::String& key, juce::int64 runSeed, const std::vector<Variation>& variations);
+} // namespace linebird::render
