@@ -1,22 +1,10 @@
 # shellcheck shell=bash
-# What the package checks share: a scratch folder that goes with the run, and check(), which counts
-# and names each failure without stopping, so one run shows every check that fails.
+# What the package checks share: a scratch folder that goes with the run, and check() (helpers/checks.sh).
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() {
-    local what="$1"
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAIL: $what"
-    fi
-}
+# shellcheck source=tests/helpers/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../helpers/checks.sh"
 
 # The closing line, and the exit status: non-zero when any check failed.
 summary() {
