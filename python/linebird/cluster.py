@@ -49,12 +49,12 @@ MISTAKE = 2
 FAILED = 1
 
 
-# Short files go to the workers a few at a time: a task costs the scheduler and the worker about as
-# much as rendering a 3-second clip, and measured on 200 such clips, groups of 4 to 8 took a third
-# less time than one task per file. A group stays small in files and in bytes, so long files still
-# go one per task and the work still spreads evenly.
-LARGEST_GROUP_FILES = 8
-LARGEST_GROUP_BYTES = 2 * 1024 * 1024
+# Short files go to the workers several at a time: a task costs the client, the scheduler and the
+# worker about as much as rendering a 3-second clip. On 2,000 such clips, groups of up to 28 (8 MB of
+# input) took 10.7 s where groups of up to 7 (2 MB) took 11.4 s. A group stays small enough in files
+# and in bytes that long files go one or two per task and every worker has at least eight tasks.
+LARGEST_GROUP_FILES = 32
+LARGEST_GROUP_BYTES = 8 * 1024 * 1024
 
 # A busy worker still answers the scheduler every half second (a render runs without the GIL), so
 # one silent this long is stopped or cut off, not slow.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 namespace linebird::render
 {
@@ -309,15 +310,25 @@ std::optional<BatchPlan> planFromArguments(const juce::StringArray& args, juce::
     return plan;
 }
 
+// A worker renders thousands of short files one job at a time: each thread sets up its formats once.
+juce::AudioFormatManager& formatsOfThisThread()
+{
+    thread_local const auto formats = []
+    {
+        auto manager = std::make_unique<juce::AudioFormatManager>();
+        outputformats::registerAll(*manager);
+        return manager;
+    }();
+    return *formats;
+}
+
 RenderedFile renderedJob(const juce::String& jobJson)
 {
     RenderedFile result;
     if (const auto job = jobFromJson(jobJson, result.error))
     {
-        juce::AudioFormatManager formats;
-        outputformats::registerAll(formats);
         std::atomic<float> progress{0.0f};
-        result = renderFile(*job, formats, progress);
+        result = renderFile(*job, formatsOfThisThread(), progress);
     }
     return result;
 }
