@@ -2,7 +2,7 @@
 
 #include <pybind11/pybind11.h>
 
-// What a user may set and choose, read from the processor's own parameters and profiles.
+// What a user may set and choose, read from the line's parameter declarations and profiles.
 namespace catalogue
 {
 pybind11::list parameters();

@@ -310,6 +310,8 @@ std::optional<BatchPlan> planFromArguments(const juce::StringArray& args, juce::
     return plan;
 }
 
+namespace
+{
 // A worker renders thousands of short files one job at a time: each thread sets up its formats once.
 juce::AudioFormatManager& formatsOfThisThread()
 {
@@ -321,6 +323,7 @@ juce::AudioFormatManager& formatsOfThisThread()
     }();
     return *formats;
 }
+} // namespace
 
 RenderedFile renderedJob(const juce::String& jobJson)
 {

@@ -29,7 +29,7 @@ struct RenderedFile
     juce::var parameters; // every parameter's value as the line played it, by ID
 };
 
-// Streams one file through its own processor as a host would, in host-sized blocks, and writes
+// Streams one file through a line of its own as a host would, in host-sized blocks, and writes
 // the output under a temporary name that becomes the final one only when it is complete. A stop
 // asked for by a signal ends the render at the next block, with nothing written.
 RenderedFile renderFile(const RenderJob& job, juce::AudioFormatManager& formats,

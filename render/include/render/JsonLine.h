@@ -33,7 +33,7 @@ Json fromText(const juce::String& text);
 // start of a text, or "an object" / "a list".
 juce::String described(const Json& value);
 
-// Parameter values as the processor reports them (numbers and choice texts) and back.
+// Parameter values as the line records them (numbers and choice texts) and back.
 Json fromVar(const juce::var& value);
 juce::var toVar(const Json& value);
 } // namespace jsonline
