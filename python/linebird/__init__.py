@@ -57,8 +57,7 @@ def render(audio, sample_rate, *, seed=DEFAULT_SEED, block=_linebird.DEFAULT_BLO
         raise ValueError("audio is empty: there is nothing to render")
     if not isinstance(tail, (bool, np.bool_)):
         raise TypeError(f"tail must be True or False, not {tail!r}")
-    output, rows = _linebird.render(frames, _rate_of(sample_rate), _seed_of(seed), _block_of(block),
-                                    bool(tail), _setting_texts(settings))
+    output, rows = _linebird.render(frames, sample_rate, seed, block, bool(tail), _setting_texts(settings))
     return _shaped_as(output, audio), np.array(rows, dtype=STATUS_DTYPE)
 
 
@@ -74,7 +73,7 @@ def draw(key, *, seed=DEFAULT_SEED, **variations):
         raise TypeError(f"key must be a file's name, not {key!r}")
     _check_text("key", key)
     texts = [f"{name}={_variation_text(name, drawn_from)}" for name, drawn_from in variations.items()]
-    return _linebird.draw(key, _seed_of(seed), texts)
+    return _linebird.draw(key, seed, texts)
 
 
 class Line:
@@ -90,9 +89,7 @@ class Line:
         if channels not in (1, 2):
             raise ValueError(f"channels must be 1 or 2, not {channels}")
         self._channels = int(channels)
-        self._sample_rate = _rate_of(sample_rate)
-        self._line = _linebird.Line(self._sample_rate, self._channels, _seed_of(seed),
-                                    _setting_texts(settings))
+        self._line = _linebird.Line(sample_rate, self._channels, seed, _setting_texts(settings))
 
     def __copy__(self):
         raise TypeError("a Line cannot be copied: it is one line in the middle of a call (its filters, codec "
@@ -127,7 +124,7 @@ class Line:
 
     @property
     def sample_rate(self):
-        return self._sample_rate
+        return self._line.sample_rate
 
     @property
     def channels(self):
@@ -180,31 +177,6 @@ def _scaling(what, dtype):
 
 def _shaped_as(output, audio):
     return output.reshape(-1) if np.ndim(audio) == 1 else output
-
-
-def _rate_of(sample_rate):
-    if isinstance(sample_rate, bool) or not isinstance(sample_rate, numbers.Real):
-        raise TypeError(f"sample_rate must be a number of Hz, not {sample_rate!r}")
-    rate = float(sample_rate)
-    if not LOWEST_RATE <= rate <= HIGHEST_RATE:
-        raise ValueError(f"sample_rate {sample_rate!r} is outside {LOWEST_RATE} to {HIGHEST_RATE} Hz")
-    return rate
-
-
-def _seed_of(seed):
-    if isinstance(seed, bool) or not isinstance(seed, numbers.Integral):
-        raise TypeError(f"seed must be a whole number, not {seed!r}")
-    if abs(int(seed)) > LARGEST_SEED:
-        raise ValueError(f"seed must be a whole number from {-LARGEST_SEED} to {LARGEST_SEED}, not {seed}")
-    return int(seed)
-
-
-def _block_of(block):
-    if isinstance(block, bool) or not isinstance(block, numbers.Integral):
-        raise TypeError(f"block must be a whole number of samples, not {block!r}")
-    if not 1 <= block <= LARGEST_BLOCK:
-        raise ValueError(f"block must be 1 to {LARGEST_BLOCK} samples, not {block}")
-    return int(block)
 
 
 def _variation_text(name, drawn_from):

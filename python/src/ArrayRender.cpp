@@ -19,19 +19,24 @@ py::list statusRows(const std::vector<FrameStatus>& frames)
 }
 } // namespace
 
-py::tuple renderArray(const AudioArray& audio, double sampleRate, juce::int64 seed, int blockSize,
-                      bool keepTail, const std::vector<std::string>& settings)
+py::tuple renderArray(const AudioArray& audio, const py::object& sampleRate, const py::object& seed,
+                      const py::object& blockSize, bool keepTail, const std::vector<std::string>& settings)
 {
     engine::InUse use;
+    const auto rate = engine::rateOf(sampleRate);
+    LineSetup setup;
+    setup.seed = engine::seedOf(seed);
+    setup.blockSize = engine::blockOf(blockSize);
+    setup.keepTail = keepTail;
+    setup.settings = engine::settingsFrom(settings);
     const auto channels = audioarrays::channelsOf(audio);
     juce::AudioBuffer<float> input(channels, audioarrays::framesOf(audio));
-    const LineSetup setup{{}, engine::settingsFrom(settings), seed, blockSize, keepTail};
 
     std::optional<RenderedBuffer> rendered;
     {
         const py::gil_scoped_release released;
         audioarrays::deinterleave(audio.data(), input.getNumSamples(), input);
-        rendered = renderBuffer(input, sampleRate, setup);
+        rendered = renderBuffer(input, rate, setup);
         if (!rendered)
             use.waitForTheEnd();
     }

@@ -7,5 +7,6 @@
 
 // A whole take through a fresh line, as linebird-render renders a file: (output, frame statuses), the
 // statuses as (start, end, status, label) tuples.
-pybind11::tuple renderArray(const AudioArray& audio, double sampleRate, juce::int64 seed, int blockSize,
-                            bool keepTail, const std::vector<std::string>& settings);
+pybind11::tuple renderArray(const AudioArray& audio, const pybind11::object& sampleRate,
+                            const pybind11::object& seed, const pybind11::object& blockSize, bool keepTail,
+                            const std::vector<std::string>& settings);

@@ -86,9 +86,10 @@ py::tuple renderOneWithOutcome(const std::string& job)
 }
 
 // What --vary gives the file named `key`: its line seed and its drawn settings, by ID.
-py::tuple draw(const std::string& key, juce::int64 seed, const std::vector<std::string>& variationTexts)
+py::tuple draw(const std::string& key, const py::object& seed, const std::vector<std::string>& variationTexts)
 {
     const engine::InUse use;
+    const auto runSeed = engine::seedOf(seed);
     std::vector<Variation> variations;
     for (const auto& text : variationTexts)
     {
@@ -98,7 +99,7 @@ py::tuple draw(const std::string& key, juce::int64 seed, const std::vector<std::
             throw py::value_error(error.toStdString());
         variations.push_back(*variation);
     }
-    const auto drawn = drawFor(engine::textFrom(key), seed, variations);
+    const auto drawn = drawFor(engine::textFrom(key), runSeed, variations);
     py::dict settings;
     for (const auto& setting : drawn.settings)
     {
@@ -170,7 +171,8 @@ void bindBatchJobs(py::module_& m)
     m.def("read_results", &readResults, py::arg("plan"), py::arg("results"));
     m.def("render_job", &renderOne, py::arg("job"));
     m.def("render_job_with_outcome", &renderOneWithOutcome, py::arg("job"));
-    m.def("draw", &draw, py::arg("key"), py::arg("seed"), py::arg("variations"));
+    m.def("draw", &draw, py::arg("key"), py::arg("seed") = linebird::kDefaultSeed,
+          py::arg("variations") = std::vector<std::string>{});
     m.def("write_records", &writeRecords, py::arg("plan"), py::arg("results"));
     m.def("summary", &summary, py::arg("plan"), py::arg("results"), py::arg("wall_seconds"));
     m.def("failed_result", &failedResult, py::arg("reason"));

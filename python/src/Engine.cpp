@@ -104,6 +104,61 @@ void InUse::waitForTheEnd() noexcept
         std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+namespace
+{
+// True and False are numbers to Python, but no rate, seed or block size.
+bool isNumberOf(const py::object& value, const char* kind)
+{
+    return !py::isinstance<py::bool_>(value) &&
+           py::isinstance(value, py::module_::import("numbers").attr(kind));
+}
+
+std::string shown(const py::object& value)
+{
+    return py::repr(value).cast<std::string>();
+}
+
+std::string printed(const py::object& value)
+{
+    return py::str(value).cast<std::string>();
+}
+} // namespace
+
+double rateOf(const py::object& sampleRate)
+{
+    if (!isNumberOf(sampleRate, "Real"))
+        throw py::type_error("sample_rate must be a number of Hz, not " + shown(sampleRate));
+    const auto rate = py::float_(sampleRate).cast<double>();
+    if (!(rate >= linebird::kLowestRate && rate <= linebird::kHighestRate))
+        throw py::value_error("sample_rate " + shown(sampleRate) + " is outside " +
+                              std::to_string(linebird::kLowestRate) + " to " +
+                              std::to_string(linebird::kHighestRate) + " Hz");
+    return rate;
+}
+
+juce::int64 seedOf(const py::object& seed)
+{
+    if (!isNumberOf(seed, "Integral"))
+        throw py::type_error("seed must be a whole number, not " + shown(seed));
+    const py::int_ whole(seed);
+    const py::int_ largest(linebird::kLargestSeed);
+    if (whole > largest || whole < py::int_(-linebird::kLargestSeed))
+        throw py::value_error("seed must be a whole number from " + std::to_string(-linebird::kLargestSeed) +
+                              " to " + std::to_string(linebird::kLargestSeed) + ", not " + printed(seed));
+    return whole.cast<juce::int64>();
+}
+
+int blockOf(const py::object& block)
+{
+    if (!isNumberOf(block, "Integral"))
+        throw py::type_error("block must be a whole number of samples, not " + shown(block));
+    const py::int_ whole(block);
+    if (whole < py::int_(1) || whole > py::int_(linebird::kLargestBlock))
+        throw py::value_error("block must be 1 to " + std::to_string(linebird::kLargestBlock) +
+                              " samples, not " + printed(block));
+    return whole.cast<int>();
+}
+
 juce::String textFrom(const std::string& text)
 {
     if (text.find('\0') != std::string::npos)

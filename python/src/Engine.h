@@ -40,6 +40,12 @@ juce::String textFrom(const std::string& text);
 // "ID=VALUE" texts as --set parses them; raises ValueError naming the first mistake.
 std::vector<linebird::render::ParameterSetting> settingsFrom(const std::vector<std::string>& texts);
 
+// The sample rate, the seed and the block size as Python hands them over, checked against the
+// engine's own limits; TypeError or ValueError in the words the package's users read.
+double rateOf(const pybind11::object& sampleRate);
+juce::int64 seedOf(const pybind11::object& seed);
+int blockOf(const pybind11::object& block);
+
 // What an unknown parameter's message points a Python user to.
 inline const juce::String parameterListing = "linebird.parameters()";
 } // namespace engine

@@ -18,8 +18,10 @@ namespace
 void bindLine(py::module_& m)
 {
     py::class_<StreamingLine>(m, "Line")
-        .def(py::init<double, int, juce::int64, const std::vector<std::string>&>(), py::arg("sample_rate"),
-             py::arg("channels"), py::arg("seed"), py::arg("settings"))
+        .def(py::init<const py::object&, int, const py::object&, const std::vector<std::string>&>(),
+             py::arg("sample_rate"), py::arg("channels"), py::arg("seed") = linebird::kDefaultSeed,
+             py::arg("settings") = std::vector<std::string>{})
+        .def_property_readonly("sample_rate", &StreamingLine::rate)
         .def("process", &StreamingLine::process, py::arg("block"))
         .def("set", &StreamingLine::set, py::arg("settings"))
         .def("reset", &StreamingLine::reset)
@@ -45,8 +47,9 @@ PYBIND11_MODULE(_linebird, m)
     m.attr("DEFAULT_BLOCK") = kDefaultBlockSize;
     m.def("parameters", &catalogue::parameters);
     m.def("line_types", &catalogue::lineTypes);
-    m.def("render", &renderArray, py::arg("audio"), py::arg("sample_rate"), py::arg("seed"), py::arg("block"),
-          py::arg("tail"), py::arg("settings"));
+    m.def("render", &renderArray, py::arg("audio"), py::arg("sample_rate"),
+          py::arg("seed") = linebird::kDefaultSeed, py::arg("block") = kDefaultBlockSize,
+          py::arg("tail") = false, py::arg("settings") = std::vector<std::string>{});
     bindLine(m);
     bindBatchJobs(m);
 }

@@ -12,15 +12,15 @@ StreamingLine::Turn::Turn(StreamingLine& line) : lock(line.busy, std::try_to_loc
         throw std::runtime_error("this Line is in use by another thread; give each thread a Line of its own");
 }
 
-StreamingLine::StreamingLine(double rate, int channelCount, juce::int64 seed,
+StreamingLine::StreamingLine(const py::object& rate, int channelCount, const py::object& seed,
                              const std::vector<std::string>& settings)
-    : sampleRate(rate), channels(channelCount)
+    : sampleRate(engine::rateOf(rate)), channels(channelCount)
 {
     const engine::InUse use;
     if (channels < 1 || channels > 2)
         throw py::value_error("a Line has one or two channels");
+    setup.seed = engine::seedOf(seed);
     setup.settings = engine::settingsFrom(settings);
-    setup.seed = seed;
     piece.setSize(channels, setup.blockSize);
     line = makeLine(setup, sampleRate);
 }

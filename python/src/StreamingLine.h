@@ -13,7 +13,7 @@
 class StreamingLine
 {
 public:
-    StreamingLine(double sampleRate, int channels, juce::int64 seed,
+    StreamingLine(const pybind11::object& sampleRate, int channels, const pybind11::object& seed,
                   const std::vector<std::string>& settings);
     ~StreamingLine();
 
@@ -22,6 +22,7 @@ public:
     // Back to the line as it was made, with the settings made since: the same seed starts again.
     void reset();
 
+    double rate() const noexcept { return sampleRate; }
     int latency();
     float outputLevelDb();
     std::string status();
