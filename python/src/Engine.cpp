@@ -59,12 +59,15 @@ void unlockInChild() noexcept
     c.running = 0;
     c.lock.unlock();
 }
-
-const int forkSafe = pthread_atfork(lockForFork, unlockInParent, unlockInChild);
 } // namespace
 
 namespace engine
 {
+void keepForksSafe()
+{
+    pthread_atfork(lockForFork, unlockInParent, unlockInChild);
+}
+
 // Every render stops at its next block, and the calls still running get the GIL back to return
 // before the interpreter goes: a thread that came back to a finalising interpreter would be ended
 // in the middle of the engine's frames.
@@ -83,7 +86,6 @@ void stop()
 
 InUse::InUse()
 {
-    (void)forkSafe;
     auto& c = calls();
     const std::lock_guard<std::mutex> lock(c.lock);
     if (c.stopping)

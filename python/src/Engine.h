@@ -14,6 +14,9 @@
 // left by then, which end with the process).
 namespace engine
 {
+// Once, as the module loads: a process forked while calls run starts with none counted.
+void keepForksSafe();
+
 // Registered to run at the interpreter's exit.
 void stop();
 

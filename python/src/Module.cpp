@@ -34,6 +34,7 @@ void bindLine(py::module_& m)
 
 PYBIND11_MODULE(_linebird, m)
 {
+    engine::keepForksSafe();
     // Before the interpreter tears its objects down, so no render keeps it waiting.
     py::module_::import("atexit").attr("register")(py::cpp_function(&engine::stop));
 
