@@ -195,8 +195,9 @@ Json settingsAsJson(const std::vector<ParameterSetting>& settings)
 }
 
 // A long file's result holds thousands of frames, which a client reads for every file: as one text
-// of "START,END,STATUS;" they travel in a fraction of the bytes of a JSON list and read in a fraction
-// of the time. Times are whole microseconds, so six decimals give back the very doubles.
+// of "START,END,STATUS;" they take as many bytes as a JSON list of lists but read in half the time,
+// without a JSON value made for every number. Times are whole microseconds, so six decimals give
+// back the very doubles.
 std::string framesAsText(const std::vector<FrameStatus>& frames)
 {
     std::string text;
