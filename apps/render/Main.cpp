@@ -2,6 +2,7 @@
 // dialogue, game lines and speech datasets. See --help.
 
 #include "Batch.h"
+#include "BuiltFftPlans.h"
 #include "render/Interruption.h"
 #include "render/ParameterList.h"
 #include "render/Presets.h"
@@ -52,6 +53,7 @@ int main(int argc, char* argv[])
         return fail(error);
     if (options->inputs.isEmpty() && options->fromManifest == juce::File())
         return 0;
+    linebird::takeFftPlans(builtFftPlans());
     const auto plan = planBatch(*options, error);
     if (!plan)
         return fail(error);

@@ -51,7 +51,7 @@ void Chain::setupFilters(int index) noexcept LINEBIRD_NONBLOCKING
 void Chain::prepare(double newSampleRate, const LineSettings& settings)
 {
     sampleRate = newSampleRate;
-    frameSize = sampleRate > 60000.0 ? 2048 : 1024;
+    frameSize = frameSizeAt(sampleRate);
 
     frames.prepare(frameSize);
     dry.prepare(frameSize);

@@ -50,6 +50,12 @@ check "the package's version is linebird-render's" test "$(dpkg-deb -f "$deb" Ve
 
 root="$work/root"
 dpkg -x "$deb" "$root"
+# A system package carries no symbol tables: the plug-ins' binaries come inside their bundles,
+# where packaging does not strip them by itself.
+for binary in /usr/bin/linebird-render "/usr/lib/vst3/VX Linebird.vst3/Contents/x86_64-linux/VX Linebird.so" \
+    "/usr/lib/lv2/VX Linebird.lv2/libVX Linebird.so"; do
+    check "$binary is stripped" bash -c '! readelf -S "$1" | grep -qF .symtab' _ "$root$binary"
+done
 check "the unpacked linebird-render --list" "$root/usr/bin/linebird-render" --list >list.txt
 check "the unpacked linebird-render lists the line types" grep -q Walkie list.txt
 check "the unpacked linebird-render --version" test "$(render_version "$root/usr/bin/linebird-render")" = "$version"

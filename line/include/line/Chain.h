@@ -55,6 +55,11 @@ public:
     void process(float* left, float* right, int samples, const LineSettings& settings, bool bypassed,
                  Transport transport) noexcept LINEBIRD_NONBLOCKING;
 
+    // The line's frame: 1024 samples, or 2048 above 60 kHz, so that a frame lasts about as long at
+    // 88.2 and 96 kHz as at 44.1 and 48.
+    static constexpr std::array<int, 2> kFrameSizes{1024, 2048};
+    static int frameSizeAt(double sampleRate) noexcept { return kFrameSizes[sampleRate > 60000.0 ? 1 : 0]; }
+
     // How late the output is against the input, in samples: one frame of the line.
     int latency() const noexcept { return frameSize; }
     int frameHop() const noexcept { return frameSize / 2; }
