@@ -13,7 +13,7 @@
 
 using namespace linebird;
 
-TEST_CASE("processing allocates, frees and locks nothing, whatever the profile and the parameters do")
+TEST_CASE("processing allocates, frees and locks nothing, whatever the profile, the codec and the parameters do")
 {
     for (const auto rate : {8000.0, 48000.0, 96000.0, 384000.0})
     {
@@ -35,6 +35,7 @@ TEST_CASE("processing allocates, frees and locks nothing, whatever the profile a
             host.set("speaker", static_cast<float>(block % 101));
             host.set("quality", static_cast<float>((block * 7) % 101));
             host.set("bypass", block % 50 == 0 ? 1.0f : 0.0f);
+            host.set("codec", static_cast<float>((block / 5) % (kRealCodecCount + 1)));
             transport.playing = block % 90 != 0;
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom(ch, 0, voice.data(), 256);

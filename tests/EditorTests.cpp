@@ -29,7 +29,7 @@ using testing::paintedImage;
 using testing::plain;
 using testing::samePixels;
 
-TEST_CASE("The product's list builds a combo box, eight knobs and a power button on a 780 x 308 panel",
+TEST_CASE("The product's list builds two combo boxes, eight knobs and a power button on a 780 x 308 panel",
           "[editor]")
 {
     LinebirdProcessor processor;
@@ -44,7 +44,7 @@ TEST_CASE("The product's list builds a combo box, eight knobs and a power button
     CHECK(editor->columns == 5);
     CHECK(editor->getWidth() == 780);
     CHECK(editor->getHeight() == 308);
-    REQUIRE(editor->controls.size() == 9);
+    REQUIRE(editor->controls.size() == 10);
 
     const juce::StringArray knobs{"quality", "dropouts", "gate", "leveler",
                                   "speaker", "noise",    "mix",  "output"};
@@ -73,6 +73,11 @@ TEST_CASE("The product's list builds a combo box, eight knobs and a power button
     CHECK(type.combo->getSelectedItemIndex() == 1);
     CHECK(type.combo->getBounds() == juce::Rectangle<int>(166, 105, 122, 26));
     CHECK(type.label.getBounds() == juce::Rectangle<int>(175, 82, 104, 18));
+
+    const auto& codec = *find(*editor, "codec");
+    REQUIRE(codec.combo != nullptr);
+    CHECK(codec.combo->getItemText(0) == "Modelled");
+    CHECK(codec.combo->getSelectedItemIndex() == 0);
 
     const auto& quality = *find(*editor, "quality");
     CHECK(quality.label.getText() == "Quality");

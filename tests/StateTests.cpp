@@ -74,7 +74,7 @@ TEST_CASE("a saved state restores into another instance")
 
     load(*b.processor, blob);
     for (auto* id : {"bypass", "type", "quality", "dropouts", "gate", "leveler", "speaker", "noise",
-                     "noisemode", "mix", "output"})
+                     "noisemode", "mix", "output", "codec"})
     {
         INFO(id);
         CHECK(plain(b.processor->apvts, id) == plain(a.processor->apvts, id));
@@ -93,7 +93,7 @@ TEST_CASE("a fresh state loads as the defaults and is written in id order")
     for (auto* child : xml->getChildIterator())
         ids.add(child->getStringAttribute("id"));
     CHECK(ids.joinIntoString(",") ==
-          "bypass,dropouts,gate,leveler,mix,noise,noisemode,output,quality,speaker,type");
+          "bypass,codec,dropouts,gate,leveler,mix,noise,noisemode,output,quality,speaker,type");
     load(b, blob);
     CHECK(plain(b.apvts, "type") == static_cast<float>(lineprofile::mobile));
     CHECK(plain(b.apvts, "gate") == 40.0f);
@@ -248,5 +248,24 @@ TEST_CASE("unknown entries are carried through a load and the next save")
     const auto* future = xml->getChildByAttribute("id", "future");
     REQUIRE(future != nullptr);
     CHECK(future->getStringAttribute("value") == "12");
-    CHECK(xml->getNumChildElements() == 12);
+    CHECK(xml->getNumChildElements() == 13);
+}
+
+TEST_CASE("a state from before the codecs plays the modelled codec, whatever codec was playing")
+{
+    const auto* before = R"(<VXLinebird><PARAM id="bypass" value="0"/><PARAM id="dropouts" value="20"/>
+        <PARAM id="gate" value="40"/><PARAM id="leveler" value="50"/><PARAM id="mix" value="100"/>
+        <PARAM id="noise" value="20"/><PARAM id="noisemode" value="0"/><PARAM id="output" value="0"/>
+        <PARAM id="quality" value="60"/><PARAM id="speaker" value="30"/><PARAM id="type" value="2"/></VXLinebird>)";
+    const auto* partial = R"(<VXLinebird><PARAM id="mix" value="50"/></VXLinebird>)";
+    for (const auto* xml : {before, partial})
+    {
+        testing::Host host;
+        host.set("codec", 2.0f);
+        host.set("gate", 70.0f);
+        load(*host.processor, blobFromXml(xml));
+        CHECK(plain(host.processor->apvts, "codec") == 0.0f);
+        if (xml == partial)
+            CHECK(plain(host.processor->apvts, "gate") == 70.0f);
+    }
 }

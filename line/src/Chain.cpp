@@ -30,12 +30,31 @@ Chain::Chain(juce::int64 seed) : random(seed)
     // Sized here too, so a host that processes before preparing hears silence, not a crash.
     frames.size(frameSize);
     echoes.prepare(sampleRate);
-    dry.prepare(frameSize);
+    dry.prepare(frameSize, frameSize);
 }
 
 int Chain::profileIndexOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING
 {
     return static_cast<int>(std::lrint(settings[Param::type]));
+}
+
+int Chain::codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING
+{
+    return std::clamp(static_cast<int>(std::lrint(settings[Param::codec])), 0, kRealCodecCount);
+}
+
+// A change of codec changes the line's latency, and the dry path follows it. The modelled codec's
+// frames pick up from silence, as they do after prepare.
+void Chain::selectCodec(const LineSettings& settings, float quality) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto codec = codecOf(settings);
+    codecPath.select(codec, quality);
+    if (codec == codecInUse)
+        return;
+    if (codecInUse != 0 && codec == 0)
+        frames.clearVoice();
+    codecInUse = codec;
+    dry.setLength(latency());
 }
 
 void Chain::setupFilters(int index) noexcept LINEBIRD_NONBLOCKING
@@ -54,7 +73,10 @@ void Chain::prepare(double newSampleRate, const LineSettings& settings)
     frameSize = frameSizeAt(sampleRate);
 
     frames.prepare(frameSize);
-    dry.prepare(frameSize);
+    codecPath.prepare(sampleRate, kChunk);
+    codecInUse = codecOf(settings);
+    codecPath.select(codecInUse, settings[Param::quality] / 100.0f);
+    dry.prepare(std::max(frameSize, codecPath.largestLatency()), latency());
     band.clear();
     speaker.clear();
     converter.clearFilters();
@@ -210,6 +232,8 @@ void Chain::sendThroughBand(float* line, int count) noexcept LINEBIRD_NONBLOCKIN
 // frame does.
 bool Chain::sendChunk(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING
 {
+    if (codecPath.isActive())
+        return sendRunThroughCodec(line, count, kind);
     bool anyOpen = false;
     for (int done = 0; done < count;)
     {
@@ -217,6 +241,25 @@ bool Chain::sendChunk(float* line, int count, NoiseKind kind) noexcept LINEBIRD_
         anyOpen = sendVoice(line + done, run, kind) || anyOpen;
         sendThroughBand(line + done, run);
         frames.processRun(line + done, run, random, readOuts.lineStatus);
+        done += run;
+    }
+    return anyOpen;
+}
+
+// With a real codec the frames only decide each frame's fate, which the packets sent after it
+// share; the codec path carries the voice.
+bool Chain::sendRunThroughCodec(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING
+{
+    bool anyOpen = false;
+    for (int done = 0; done < count;)
+    {
+        const auto run = std::min(count - done, frames.samplesUntilFrame());
+        anyOpen = sendVoice(line + done, run, kind) || anyOpen;
+        sendThroughBand(line + done, run);
+        codecPath.processRun(line + done, run);
+        auto status = linestatus::onCall;
+        if (frames.countRun(run, random, readOuts.lineStatus, status))
+            codecPath.setStatus(status, random);
         done += run;
     }
     return anyOpen;
@@ -289,6 +332,7 @@ void Chain::process(float* left, float* right, int samples, const LineSettings& 
     const auto block = takeSnapshot(index, settings, bypassed, transport);
     followTransport(block);
     prepareStagesForBlock(block);
+    selectCodec(settings, block.quality);
 
     bool anyOpen = false;
     for (int start = 0; start < samples; start += kChunk)

@@ -136,6 +136,12 @@ void FrameEngine::finishFrame(linestatus::Status status) noexcept LINEBIRD_NONBL
     overlapAdd(fft->samples(), scaledWindow);
 }
 
+void FrameEngine::clearVoice() noexcept LINEBIRD_NONBLOCKING
+{
+    std::fill(inputRing.begin(), inputRing.end(), 0.0f);
+    std::fill(accumulator.begin(), accumulator.end(), 0.0f);
+}
+
 void FrameEngine::rememberLastGoodFrame() noexcept LINEBIRD_NONBLOCKING
 {
     std::copy(lastGoodFrame.begin(), lastGoodFrame.end(), fft->samples());

@@ -1,6 +1,7 @@
 #include "line/Parameters.h"
 
 #include "line/LineProfile.h"
+#include "line/VoiceCodec.h"
 
 #include <cmath>
 
@@ -14,10 +15,10 @@ ParameterDeclaration percent(Param param, const char* id, const char* name, floa
 }
 
 ParameterDeclaration choice(Param param, const char* id, const char* name, juce::StringArray choices,
-                            int defaultIndex)
+                            int defaultIndex, int version = 1)
 {
     const auto last = static_cast<float>(choices.size() - 1);
-    return {param, id, name, 0.0f, last, 1.0f, static_cast<float>(defaultIndex), {}, std::move(choices), 1};
+    return {param, id, name, 0.0f, last, 1.0f, static_cast<float>(defaultIndex), {}, std::move(choices), version};
 }
 
 juce::StringArray lineTypeChoices()
@@ -25,6 +26,15 @@ juce::StringArray lineTypeChoices()
     juce::StringArray choices;
     for (int index = 0; index < lineprofile::count; ++index)
         choices.add(lineprofile::at(index).choice);
+    return choices;
+}
+
+// The line's own spectral codec first, so a state from before the real codecs plays as it did.
+juce::StringArray codecChoices()
+{
+    juce::StringArray choices{"Modelled"};
+    for (int codec = 1; codec <= kRealCodecCount; ++codec)
+        choices.add(traitsOf(static_cast<RealCodec>(codec)).choice);
     return choices;
 }
 
@@ -42,6 +52,7 @@ std::array<ParameterDeclaration, kParameterCount> declare()
         choice(Param::noiseMode, "noisemode", "Noise Mode", {"With Signal", "Always"}, 0),
         percent(Param::mix, "mix", "Mix", 100.0f),
         {Param::output, "output", "Output", -24.0f, 12.0f, 0.1f, 0.0f, "dB", {}, 1},
+        choice(Param::codec, "codec", "Codec", codecChoices(), 0, 2),
     }};
 }
 

@@ -2,6 +2,7 @@
 
 #include "line/Limits.h"
 #include "line/LineStatus.h"
+#include "line/VoiceCodec.h"
 #include "plugin/Processor.h"
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
@@ -53,6 +54,7 @@ struct CallReading
     // The output level from -48 dB (0) to -6 dB (1), which lights the arcs and the pass band.
     float loudness;
     double sampleRate;
+    juce::String codec;
 };
 
 CallReading readCall(LinebirdProcessor& processor)
@@ -66,7 +68,9 @@ CallReading readCall(LinebirdProcessor& processor)
             bypassed ? linebird::linestatus::onCall : processor.lineStatus.load(),
             processor.callSeconds.load(),
             juce::jlimit(0.0f, 1.0f, (level + 48.0f) / 42.0f),
-            processor.getSampleRate()};
+            processor.getSampleRate(),
+            PhoneScreen::codecText(juce::roundToInt(processor.parameterValue(Param::codec)),
+                                   processor.parameterValue(Param::quality) * 0.01f)};
 }
 
 // A rounded panel inset from the screen's edges; on its left the phone, with its display inset in
@@ -132,6 +136,9 @@ void paintDisplayTexts(juce::Graphics& g, juce::Rectangle<float> display, const 
     g.setFont(vx::fontOfHeight(10.0f, juce::Font::bold));
     g.drawText(juce::String(call.profile.name).toUpperCase(),
                juce::Rectangle<float>{x, 38.0f, juce::jmax(0.0f, width - 4.0f), 14.0f},
+               juce::Justification::centredRight, true);
+    g.setFont(vx::fontOfHeight(9.0f, juce::Font::bold));
+    g.drawText(call.codec, juce::Rectangle<float>{x, 51.0f, juce::jmax(0.0f, width - 4.0f), 12.0f},
                juce::Justification::centredRight, true);
 
     g.setColour(vx::kCream);
@@ -286,6 +293,14 @@ juce::String PhoneScreen::statusText(bool bypassed, int status)
     if (status == linebird::linestatus::garbled)
         return "POOR CONNECTION";
     return "ON CALL";
+}
+
+juce::String PhoneScreen::codecText(int codec, float quality)
+{
+    if (codec < 1 || codec > linebird::kRealCodecCount)
+        return {};
+    const auto& traits = linebird::traitsOf(static_cast<linebird::RealCodec>(codec));
+    return juce::String(traits.display) + " " + traits.modes[static_cast<size_t>(linebird::modeForQuality(traits, quality))].name;
 }
 
 // The line's upper edge as its filters have it: a low host rate caps it below Nyquist. Before the

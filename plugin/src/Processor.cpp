@@ -25,6 +25,12 @@ LinebirdProcessor::LinebirdProcessor(juce::int64 seed)
       params(cacheParameters()),
       bypassParameter(apvts.getParameter(linebird::declarationOf(linebird::Param::bypass).id))
 {
+    startTimerHz(kLatencyChecksPerSecond);
+}
+
+LinebirdProcessor::~LinebirdProcessor()
+{
+    stopTimer();
 }
 
 std::array<LinebirdProcessor::CachedParameter, linebird::kParameterCount> LinebirdProcessor::cacheParameters()
@@ -68,11 +74,24 @@ linebird::LineSettings LinebirdProcessor::settingsForBlock() const noexcept LINE
 // The frame engine itself lags N - 1 samples, but the pass band, the loudspeaker and the post
 // filters around it delay the voice further: across the voice band their group delay puts the far
 // end's voice 5 to 30 samples after N at 48 kHz. So the host hears of the whole frame, N, the nearer
-// figure, and the dry path and the renderers' alignment use the same N.
+// figure, and the dry path and the renderers' alignment use the same N. A real codec's path has a
+// latency of its own.
 void LinebirdProcessor::prepareToPlay(double newSampleRate, int)
 {
     chain.prepare(newSampleRate, settingsForBlock());
+    prepared = true;
     setLatencySamples(chain.latency());
+}
+
+// A change of codec changes the latency. Telling the host means calling into it, which may lock
+// and allocate, so it is done from the message thread, which looks a few times a second.
+void LinebirdProcessor::timerCallback()
+{
+    if (!prepared)
+        return;
+    const auto latency = chain.latencyFor(settingsForBlock());
+    if (latency != getLatencySamples())
+        setLatencySamples(latency);
 }
 
 linebird::Transport LinebirdProcessor::transport() noexcept LINEBIRD_NONBLOCKING

@@ -67,8 +67,9 @@ std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
 }
 } // namespace
 
-// Every parameter has a control in the panel, in host order: bypass as a toggle, the line type as a
-// list, every other as a knob. The noise mode rides on the noise knob as its mini toggle.
+// Every parameter has a control in the panel, in host order: bypass as a toggle, the line type and
+// the codec as lists, every other as a knob. The noise mode rides on the noise knob as its mini
+// toggle.
 juce::StringArray panelControls()
 {
     using linebird::Param;
@@ -78,8 +79,8 @@ juce::StringArray panelControls()
         if (declaration.param == Param::noiseMode)
             continue;
         const auto kind = declaration.param == Param::bypass ? "!"
-                          : declaration.param == Param::type ? "="
-                                                             : "";
+                          : declaration.isChoice()            ? "="
+                                                              : "";
         entries.add(kind + declaration.id);
     }
     return entries;

@@ -70,17 +70,20 @@ juce::ValueTree LinebirdProcessor::readState(const void* data, int sizeInBytes) 
 }
 
 // A state from an older build, or a partial preset, names only some parameters: the others keep
-// the values they have now instead of jumping back to their defaults.
+// the values they have now instead of jumping back to their defaults. A parameter that came after
+// the first build is the exception: a state without it plays as the build that saved it played.
 void LinebirdProcessor::keepValuesMissingFrom(juce::ValueTree& loaded) const
 {
-    for (auto* param : getParameters())
+    for (const auto& declaration : linebird::parameters())
     {
-        const auto& id = dynamic_cast<const juce::RangedAudioParameter&>(*param).paramID;
-        if (loaded.getChildWithProperty(kId, id).isValid())
+        if (loaded.getChildWithProperty(kId, declaration.id).isValid())
             continue;
         juce::ValueTree child(kParamTag);
-        child.setProperty(kId, id, nullptr);
-        child.setProperty(kValue, apvts.getRawParameterValue(id)->load(), nullptr);
+        child.setProperty(kId, declaration.id, nullptr);
+        child.setProperty(kValue,
+                          declaration.isNewerThanFirstBuild() ? declaration.snappedDefault()
+                                                              : apvts.getRawParameterValue(declaration.id)->load(),
+                          nullptr);
         loaded.appendChild(child, nullptr);
     }
 }

@@ -19,7 +19,7 @@ from . import _linebird
 
 __version__ = _linebird.VERSION
 
-__all__ = ["parameters", "line_types", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
+__all__ = ["parameters", "line_types", "codecs", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
            "LARGEST_SEED"]
 
 # The engine's own limits and defaults, as linebird-render has them.
@@ -44,6 +44,13 @@ def line_types():
     """The line types as dicts: name (the type setting's choice), low_hz and high_hz (the pass band)
     and coded (whether a codec carries the voice, so dropouts can garble it)."""
     return _linebird.line_types()
+
+
+def codecs():
+    """The real codecs the codec setting offers besides "Modelled", as dicts: name (the setting's
+    choice), sample_rate, frame_ms, and modes, slowest first, each with its name and bits_per_second.
+    The quality setting picks the mode: 0 the slowest, 100 the fastest."""
+    return _linebird.codecs()
 
 
 def render(audio, sample_rate, *, seed=DEFAULT_SEED, block=_linebird.DEFAULT_BLOCK, tail=False, **settings):

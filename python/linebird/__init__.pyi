@@ -8,7 +8,7 @@ import numpy as np
 import numpy.typing as npt
 
 __version__: str
-__all__ = ["parameters", "line_types", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
+__all__ = ["parameters", "line_types", "codecs", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
            "LARGEST_SEED"]
 
 # A setting: a number in the parameter's own units, or a choice's text.
@@ -32,6 +32,16 @@ class _LineType(TypedDict):
     high_hz: float
     coded: bool
 
+class _CodecMode(TypedDict):
+    name: str
+    bits_per_second: int
+
+class _Codec(TypedDict):
+    name: str
+    sample_rate: int
+    frame_ms: float
+    modes: list[_CodecMode]
+
 DEFAULT_SEED: Final[int]
 LOWEST_RATE: Final[int]
 HIGHEST_RATE: Final[int]
@@ -46,6 +56,11 @@ def parameters() -> list[_Parameter]:
 def line_types() -> list[_LineType]:
     """The line types as dicts: name (the type setting's choice), low_hz and high_hz (the pass band)
     and coded (whether a codec carries the voice, so dropouts can garble it)."""
+
+def codecs() -> list[_Codec]:
+    """The real codecs the codec setting offers besides "Modelled", as dicts: name (the setting's
+    choice), sample_rate, frame_ms, and modes, slowest first, each with its name and bits_per_second.
+    The quality setting picks the mode: 0 the slowest, 100 the fastest."""
 
 def render(
     audio: npt.ArrayLike,
@@ -66,6 +81,7 @@ def render(
     noisemode: _Setting = ...,
     mix: _Setting = ...,
     output: _Setting = ...,
+    codec: _Setting = ...,
     # end of settings by ID
 ) -> tuple[npt.NDArray[np.float32], npt.NDArray[np.void]]:
     """The audio through a fresh line, as linebird-render renders a file of it: returns (output,
@@ -86,6 +102,7 @@ def render(
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
+        codec      Modelled, G.711, GSM (default Modelled)
     """
 
 def draw(
@@ -104,6 +121,7 @@ def draw(
     noisemode: _Variation = ...,
     mix: _Variation = ...,
     output: _Variation = ...,
+    codec: _Variation = ...,
     # end of variations by ID
 ) -> tuple[int, dict[str, Any]]:
     """What linebird-render's --vary gives the file named `key` (its file name) in a run with this
@@ -126,6 +144,7 @@ def draw(
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
+        codec      Modelled, G.711, GSM (default Modelled)
     """
 
 class Line:
@@ -147,6 +166,7 @@ class Line:
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
+        codec      Modelled, G.711, GSM (default Modelled)
     """
 
     def __init__(
@@ -167,6 +187,7 @@ class Line:
         noisemode: _Setting = ...,
         mix: _Setting = ...,
         output: _Setting = ...,
+        codec: _Setting = ...,
         # end of settings by ID
     ) -> None: ...
     def __copy__(self) -> NoReturn:
@@ -191,6 +212,7 @@ class Line:
         noisemode: _Setting = ...,
         mix: _Setting = ...,
         output: _Setting = ...,
+        codec: _Setting = ...,
         # end of settings by ID
     ) -> None:
         """Changes settings from the next block on, as a host automating the plug-in would.
@@ -207,6 +229,7 @@ class Line:
             noisemode  With Signal, Always (default With Signal)
             mix        0 to 100 % (default 100 %)
             output     -24 to 12 dB (default 0 dB)
+            codec      Modelled, G.711, GSM (default Modelled)
         """
     def reset(self) -> None:
         """Back to the line as it was made, keeping the settings since: the same seed starts again,

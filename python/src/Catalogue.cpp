@@ -2,6 +2,7 @@
 
 #include "line/LineProfile.h"
 #include "line/Parameters.h"
+#include "line/VoiceCodec.h"
 
 namespace py = pybind11;
 
@@ -52,6 +53,30 @@ py::list lineTypes()
         entry["low_hz"] = profile.lowHz;
         entry["high_hz"] = profile.highHz;
         entry["coded"] = profile.codecAmount > 0.0f;
+        list.append(entry);
+    }
+    return list;
+}
+
+py::list codecs()
+{
+    py::list list;
+    for (int codec = 1; codec <= linebird::kRealCodecCount; ++codec)
+    {
+        const auto& traits = linebird::traitsOf(static_cast<linebird::RealCodec>(codec));
+        py::list modes;
+        for (const auto& mode : traits.modes)
+        {
+            py::dict entry;
+            entry["name"] = mode.name;
+            entry["bits_per_second"] = mode.bitsPerSecond;
+            modes.append(entry);
+        }
+        py::dict entry;
+        entry["name"] = traits.choice;
+        entry["sample_rate"] = traits.sampleRate;
+        entry["frame_ms"] = 1000.0 * traits.frameSamples / traits.sampleRate;
+        entry["modes"] = modes;
         list.append(entry);
     }
     return list;

@@ -7,4 +7,5 @@ namespace catalogue
 {
 pybind11::list parameters();
 pybind11::list lineTypes();
+pybind11::list codecs();
 } // namespace catalogue

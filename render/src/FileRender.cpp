@@ -237,6 +237,7 @@ void takeRun(RenderedFile& result, LineRun& run, const AudioInput& input)
     result.audioSeconds = static_cast<double>(run.inputLength) / input.sampleRate();
     result.frames = std::move(run.frames);
     result.parameters = run.parameters;
+    result.codecFrames = run.codecFrames;
 }
 
 RenderedFile recordAgain(const RenderJob& job, AudioInput& input, std::atomic<float>& progress)

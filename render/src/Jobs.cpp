@@ -390,6 +390,8 @@ juce::String resultToJson(const RenderedFile& result)
     json["duration"] = result.audioSeconds;
     json["frames"] = framesAsText(result.frames);
     json["parameters"] = jsonline::fromVar(result.parameters);
+    if (result.codecFrames)
+        json["codec_frames"] = {result.codecFrames->packets, result.codecFrames->lost, result.codecFrames->damaged};
     return juce::String::fromUTF8(jsonline::toText(json).c_str());
 }
 
@@ -400,15 +402,21 @@ RenderedFile resultFromJson(const juce::String& text)
     const auto number = [&json](const char* key)
     { return json->contains(key) && (*json)[key].is_number() ? (*json)[key].get<double>() : 0.0; };
     if (!json || !json->is_object() || !json->contains("ok") || !(*json)["ok"].is_boolean())
-        return {false, "not a render result", 0.0, 0.0, {}, {}};
+        return {false, "not a render result", 0.0, 0.0, {}, {}, {}};
     RenderedFile result{(*json)["ok"].get<bool>(),
                         isText(*json, "error") ? jsonline::textOf((*json)["error"]) : juce::String(),
                         number("sample_rate"),
                         number("duration"),
                         {},
-                        json->contains("parameters") ? jsonline::toVar((*json)["parameters"]) : juce::var()};
+                        json->contains("parameters") ? jsonline::toVar((*json)["parameters"]) : juce::var(),
+                        std::nullopt};
     if (isText(*json, "frames"))
         result.frames = framesOfText((*json)["frames"].get<std::string>());
+    if (const auto counts = json->find("codec_frames");
+        counts != json->end() && counts->is_array() && counts->size() == 3 &&
+        std::all_of(counts->begin(), counts->end(), [](const auto& n) { return n.is_number_integer(); }))
+        result.codecFrames = linebird::CodecPath::Counts{(*counts)[0].get<juce::int64>(), (*counts)[1].get<juce::int64>(),
+                                                         (*counts)[2].get<juce::int64>()};
     return result;
 }
 } // namespace linebird::render

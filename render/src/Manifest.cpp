@@ -21,6 +21,10 @@ constexpr std::array<const char*, 11> kFields{"input",      "output", "sample_ra
                                               "line_seed",  "block",  "tail",        "bits",
                                               "parameters", "frames", "version"};
 constexpr std::array<const char*, 4> kRequired{"input", "output", "line_seed", "parameters"};
+// Beside the frames of each status, a real codec's packets that were lost or reached the far end
+// damaged.
+constexpr const char* kLostCodecFrames = "lost codec frames";
+constexpr const char* kDamagedCodecFrames = "damaged codec frames";
 
 juce::String nameOf(const std::string& key)
 {
@@ -315,6 +319,11 @@ std::string lineOf(const RenderJob& job, const RenderedFile& result)
     line["bits"] = job.bits;
     line["parameters"] = jsonline::fromVar(result.parameters);
     line["frames"] = framesPerStatus(result.frames);
+    if (result.codecFrames)
+    {
+        line["frames"][kLostCodecFrames] = result.codecFrames->lost;
+        line["frames"][kDamagedCodecFrames] = result.codecFrames->damaged;
+    }
     line["version"] = linebird::kVersion;
     return jsonline::toText(line);
 }

@@ -2,6 +2,7 @@
 
 #include "line/LineProfile.h"
 #include "line/Parameters.h"
+#include "line/VoiceCodec.h"
 
 namespace linebird::render
 {
@@ -43,6 +44,18 @@ juce::String parameterList()
         const auto& profile = linebird::lineprofile::at(i);
         text << "  " << column(types[i], 13) << juce::String(profile.lowHz, 0) << " to "
              << juce::String(profile.highHz, 0) << " Hz" << (profile.codecAmount > 0.0f ? ", coded" : "")
+             << "\n";
+    }
+
+    text << "\nReal codecs (--set codec=NAME; quality picks the mode, 0 the slowest, 100 the fastest):\n";
+    for (int codec = 1; codec <= linebird::kRealCodecCount; ++codec)
+    {
+        const auto& traits = linebird::traitsOf(static_cast<linebird::RealCodec>(codec));
+        juce::StringArray modes;
+        for (const auto& mode : traits.modes)
+            modes.add(juce::String(mode.name) + "bit/s");
+        text << "  " << column(traits.choice, 13) << traits.sampleRate / 1000 << " kHz, "
+             << 1000 * traits.frameSamples / traits.sampleRate << "-ms packets, " << modes.joinIntoString(", ")
              << "\n";
     }
     return text;

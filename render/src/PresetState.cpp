@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace linebird::render
 {
@@ -73,19 +74,24 @@ std::optional<Node> read(const juce::MemoryBlock& blob)
 // The plug-in's parameter tree goes through the state's elements in order, of whatever tag, and
 // each that names a parameter sets it: to its value as a host's parameter holds it unless that is the
 // value it has, and without a value to its default. A parameter named twice ends with the later one;
-// one the state does not name keeps its value.
+// one the state does not name keeps its value, unless it came after the first build.
 void apply(const Node& state, linebird::LineSettings& settings)
 {
+    std::set<linebird::Param> named;
     for (const auto& child : withNotANumberAsZero(state).children)
     {
         const auto* declaration = linebird::findParameter(child.properties[kId].toString());
         if (declaration == nullptr)
             continue;
+        named.insert(declaration->param);
         const auto value =
             static_cast<float>(child.properties.getWithDefault(kValue, declaration->snappedDefault()));
         if (value != settings[declaration->param])
             settings.set(*declaration, value);
     }
+    for (const auto& declaration : linebird::parameters())
+        if (declaration.isNewerThanFirstBuild() && named.count(declaration.param) == 0)
+            settings.set(declaration, declaration.snappedDefault());
 }
 
 // The plug-in's parameter tree lists its parameters by ID, each with its value as a number.

@@ -33,6 +33,7 @@ const ExpectedParameter kParameters[] = {
     {"Noise Mode", 0.0f, "With Signal"},
     {"Mix", 1.0f, "100"},
     {"Output", 24.0f / 36.0f, "0"},
+    {"Codec", 0.0f, "Modelled"},
 };
 
 // Runs one block and the message loop, which is how hosts hear of latency and parameter changes.
@@ -47,7 +48,7 @@ void runOneBlock(juce::AudioPluginInstance& plugin, double rate)
 }
 } // namespace
 
-TEST_CASE("the built plug-ins load with their name and eleven parameters")
+TEST_CASE("the built plug-ins load with their name and twelve parameters")
 {
     for (const auto& format : kFormats)
     {
@@ -59,8 +60,8 @@ TEST_CASE("the built plug-ins load with their name and eleven parameters")
         const bool inOrder = juce::String(format.name) == "VST3";
         const auto& params = plugin->getParameters();
         if (inOrder)
-            CHECK(params.size() == 11);
-        for (int i = 0; i < 11; ++i)
+            CHECK(params.size() == 12);
+        for (int i = 0; i < 12; ++i)
         {
             const auto& expected = kParameters[i];
             INFO("parameter " << i << " " << expected.name);
@@ -99,6 +100,42 @@ TEST_CASE("the hosted plug-ins report one frame of latency")
             CHECK(plugin->getLatencySamples() == latency);
             plugin->releaseResources();
         }
+    }
+}
+
+TEST_CASE("the hosted plug-ins tell the host of a real codec's latency when the codec changes")
+{
+    for (const auto& format : kFormats)
+    {
+        INFO(format.name);
+        auto plugin = format.load(48000.0, 512);
+        runOneBlock(*plugin, 48000.0);
+        CHECK(plugin->getLatencySamples() == 1024);
+        // GSM, the last codec: a 20-ms packet (960 samples) and 4 to spare, and the resamplers' 6 ms
+        // each way (576).
+        auto* codec = plugin->getParameters().getLast();
+        if (juce::String(format.name) != "VST3")
+            codec = parameterNamed(*plugin, "Codec");
+        REQUIRE(codec != nullptr);
+        // Playing on, with no new prepare: the plug-in must tell of the change itself. An LV2
+        // carries its latency on a port that the block after the change writes.
+        const auto playOn = [&plugin]
+        {
+            for (int block = 0; block < 2; ++block)
+            {
+                juce::AudioBuffer<float> buffer(2, 512);
+                buffer.clear();
+                juce::MidiBuffer midi;
+                plugin->processBlock(buffer, midi);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+            }
+        };
+        codec->setValueNotifyingHost(1.0f);
+        playOn();
+        CHECK(plugin->getLatencySamples() == 1540);
+        codec->setValueNotifyingHost(0.0f);
+        playOn();
+        CHECK(plugin->getLatencySamples() == 1024);
     }
 }
 

@@ -1,4 +1,4 @@
-"""linebird.render, parameters() and line_types() as a user calls them, against linebird-render."""
+"""linebird.render, parameters(), line_types() and codecs() as a user calls them, against linebird-render."""
 
 import csv
 import json
@@ -10,7 +10,7 @@ import linebird
 from conftest import read_float_wav, voice, write_float_wav
 
 
-def test_parameters_and_line_types_are_the_ones_the_render_tool_lists(render_tool):
+def test_parameters_line_types_and_codecs_are_the_ones_the_render_tool_lists(render_tool):
     listing = render_tool("--list").stdout
     params = {p["id"]: p for p in linebird.parameters()}
     listed_ids = [line.split()[0] for line in listing.split("\n\n")[0].splitlines()[2:]]
@@ -26,6 +26,13 @@ def test_parameters_and_line_types_are_the_ones_the_render_tool_lists(render_too
         band = f"{t['low_hz']:.0f} to {t['high_hz']:.0f} Hz" + (", coded" if t["coded"] else "")
         assert f"{t['name']} " in listing and band in listing
     assert any(t["coded"] for t in types) and not all(t["coded"] for t in types)
+
+    codecs = linebird.codecs()
+    assert ["Modelled"] + [c["name"] for c in codecs] == params["codec"]["choices"]
+    for c in codecs:
+        modes = ", ".join(m["name"] + "bit/s" for m in c["modes"])
+        assert f"{c['sample_rate'] // 1000} kHz, {c['frame_ms']:.0f}-ms packets, {modes}" in listing
+        assert all(m["bits_per_second"] > 0 for m in c["modes"])
 
 
 @pytest.mark.parametrize("channels, rate, block, tail", [
@@ -237,3 +244,32 @@ def test_seeds_reach_as_far_as_the_render_tools(render_tool, tmp_path, seed):
         linebird.render(take, 16000, seed=beyond)
     range_words = "a whole number from -4611686018427387903 to 4611686018427387903"
     assert refused.returncode == 2 and range_words in refused.stderr and range_words in str(raised.value)
+
+
+@pytest.mark.parametrize("codec", ["G.711", "GSM"])
+def test_a_real_codec_renders_aligned_and_its_lost_and_damaged_packets_are_counted(render_tool, tmp_path, codec):
+    rate = 48000
+    take = voice(4.0, rate)
+    write_float_wav(tmp_path / "in.wav", take, rate)
+    args = ["--bits", 32, "--seed", 5, "--set", "type=Mobile", "--set", f"codec={codec}", "--set", "dropouts=100",
+            "--status", tmp_path / "status.csv", "--manifest", tmp_path / "m.jsonl"]
+    assert render_tool(*args, tmp_path / "in.wav", "-o", tmp_path / "out.wav").returncode == 0
+
+    output, rows = linebird.render(take, rate, seed=5, type="Mobile", codec=codec, dropouts=100)
+    expected, _ = read_float_wav(tmp_path / "out.wav")
+    assert output.shape == take.shape and output.tobytes() == expected.tobytes()
+
+    record = json.loads((tmp_path / "m.jsonl").read_text())
+    frames = record["frames"]
+    assert record["parameters"]["codec"] == codec
+    # Each 20-ms packet takes the status of the line's latest frame, so the packets lost and damaged
+    # cover the "signal lost" and "poor connection" rows' time, give or take a packet at each edge
+    # of a dropout and the latency by which the rows trail the packets.
+    with open(tmp_path / "status.csv", newline="") as f:
+        table = list(csv.DictReader(f))
+    for label, key in (("signal lost", "lost codec frames"), ("poor connection", "damaged codec frames")):
+        spans = [(float(r["start"]), float(r["end"])) for r in table if r["label"] == label]
+        seconds = sum(end - start for start, end in spans)
+        edges = sum(1 for a, b in zip(spans, spans[1:]) if b[0] != a[1]) + 1
+        assert frames[key] > 0
+        assert abs(frames[key] * 0.02 - seconds) <= 0.02 * (2 * edges + 2), (label, frames[key], seconds, edges)

@@ -435,7 +435,7 @@ if mode == "same":
                       "parameters", "frames", "version"}, set(r)
     assert r["sample_rate"] == 16000 and abs(r["duration"] - 0.6) < 1e-9, r
     assert set(r["frames"]) == {"on call", "signal lost", "poor connection"}
-    assert len(r["parameters"]) == 11
+    assert len(r["parameters"]) == 12
     for r in a.values():
         p = r["parameters"]
         assert p["quality"] == int(p["quality"]) and 10 <= p["quality"] <= 90, p

@@ -34,12 +34,13 @@ local CHANNELS = 2
 -- The JUCE parameter IDs in host order. Ardour names VST3 parameters by their
 -- names ("Noise Mode") and LV2 patch parameters "property-<uri>:<id>".
 local PARAM_IDS = { "bypass", "type", "quality", "dropouts", "gate", "leveler",
-                    "speaker", "noise", "noisemode", "mix", "output" }
+                    "speaker", "noise", "noisemode", "mix", "output", "codec" }
 -- The plug-in's own choice lists: the index it stores for each label. Those of
 -- `type`, the line types, come from the TYPES file.
 local CHOICES = {
   bypass = { "Active", "Bypass" },
   noisemode = { "With Signal", "Always" },
+  codec = { "Modelled", "G.711", "GSM" },
 }
 local LINE_APART_DB = 2.0   -- each line meters the test tones at its own level
 local QUIET_DB = -70.0      -- "With Signal" on silence: the noise follows the closed gate
@@ -305,13 +306,13 @@ local function check_parameters(tag, format, ctl, order)
   for _, pid in ipairs(PARAM_IDS) do
     if not ctl[pid] then missing[#missing + 1] = pid end
   end
-  check(#missing == 0, tag .. ": exposes all 11 parameters"
+  check(#missing == 0, tag .. ": exposes all 12 parameters"
         .. (#missing > 0 and (" (missing: " .. table.concat(missing, ", ") .. ")") or ""))
   if format == "VST3" then
     -- VST3 hosts address parameters by index: the order is stored in sessions;
-    -- the host's bypass is `bypass` itself, so there are exactly eleven
+    -- the host's bypass is `bypass` itself, so there are exactly twelve
     check(table.concat(order, " ") == table.concat(PARAM_IDS, " "),
-          tag .. ": exactly the 11 parameters in order (" .. table.concat(order, " ") .. ")")
+          tag .. ": exactly the 12 parameters in order (" .. table.concat(order, " ") .. ")")
   end
 end
 

@@ -32,9 +32,10 @@ PARAMETERS = {
     "noisemode": (0, None, None, 2),
     "mix": (0, 100, 100, None),
     "output": (-24, 12, 0, None),
+    "codec": (0, 2, 0, ["Modelled", "G.711", "GSM"]),
 }
 ORDER = ["bypass", "type", "quality", "dropouts", "gate", "leveler",
-         "speaker", "noise", "noisemode", "mix", "output"]
+         "speaker", "noise", "noisemode", "mix", "output", "codec"]
 
 results = []
 
@@ -118,7 +119,7 @@ def check_parameters(triples):
     plugin_readable = {o.rsplit(":", 1)[-1] for s, p, o in triples
                        if s == URI and p == PATCH + "readable" and o.startswith(URI + ":")}
     check(plugin_writable == ORDER,
-          f"patch:writable lists the 11 parameters in order ({' '.join(plugin_writable)})")
+          f"patch:writable lists the 12 parameters in order ({' '.join(plugin_writable)})")
     check(plugin_readable == set(ORDER), "patch:readable lists the same parameters")
 
     def values(subject, predicate):

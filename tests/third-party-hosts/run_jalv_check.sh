@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the built LV2 in jalv (console) on a private dummy JACK server, at each
 # sample rate of the table below:
-#   * jalv lists the 11 parameters and reads the latency the plug-in reports
+#   * jalv lists the 12 parameters and reads the latency the plug-in reports
 #     (1024 samples at 48 kHz);
 #   * with the host's bypass (the lv2:enabled port at 0) jack_iodelay measures,
 #     through the plug-in, a delay equal to that reported latency, so hosts
@@ -25,7 +25,7 @@ export LV2_PATH
 export JACK_NO_START_SERVER=1
 trap '' PIPE # a dead jalv makes writes to its input fail instead of killing this script
 
-PARAM_IDS=(bypass type quality dropouts gate leveler speaker noise noisemode mix output)
+PARAM_IDS=(bypass type quality dropouts gate leveler speaker noise noisemode mix output codec)
 # sample rate and the latency it must report ("" = any, as long as the audio agrees)
 RATES=("48000 1024" "96000 ")
 
@@ -95,7 +95,7 @@ run_rate() {
     for pid_ in "${PARAM_IDS[@]}"; do
         grep -q "^\(> \)*[a-z_]*_${pid_} = " "$out" || missing+=("$pid_")
     done
-    check "$tag: jalv lists the 11 parameters${missing[*]:+ (missing: ${missing[*]})}" test ${#missing[@]} -eq 0
+    check "$tag: jalv lists the 12 parameters${missing[*]:+ (missing: ${missing[*]})}" test ${#missing[@]} -eq 0
 
     # jalv publishes the latency port's value as the JACK latency of its ports
     # (with nothing connected: the output's playback latency)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "line/BandFilters.h"
+#include "line/CodecPath.h"
 #include "line/Converter.h"
 #include "line/DryDelay.h"
 #include "line/Echoes.h"
@@ -60,14 +61,25 @@ public:
     static constexpr std::array<int, 2> kFrameSizes{1024, 2048};
     static int frameSizeAt(double sampleRate) noexcept { return kFrameSizes[sampleRate > 60000.0 ? 1 : 0]; }
 
-    // How late the output is against the input, in samples: one frame of the line.
-    int latency() const noexcept { return frameSize; }
+    // How late the output is against the input, in samples: one frame of the modelled line, or the
+    // real codec's path.
+    int latency() const noexcept { return latencyFor(codecInUse); }
+    // The latency the line will have once these settings play, at the prepared rate.
+    int latencyFor(const LineSettings& settings) const noexcept { return latencyFor(codecOf(settings)); }
     int frameHop() const noexcept { return frameSize / 2; }
 
     // For offline renders only: hears the status of every frame on the processing thread.
     void setFrameStatusListener(FrameEngine::StatusListener* listener) noexcept
     {
         frames.setStatusListener(listener);
+    }
+
+    // How the real codec's packets went since prepare, and which codec and mode play now.
+    const CodecPath::Counts& codecPackets() const noexcept { return codecPath.counts(); }
+    const CodecPath& realCodec() const noexcept { return codecPath; }
+    void setCodecPacketListener(CodecPath::PacketListener* listener) noexcept
+    {
+        codecPath.setPacketListener(listener);
     }
 
     ReadOuts readOuts;
@@ -88,6 +100,10 @@ private:
     };
 
     static int profileIndexOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
+    static int codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
+    int latencyFor(int codec) const noexcept { return codec == 0 ? frameSize : codecPath.latencyOf(codec); }
+    void selectCodec(const LineSettings& settings, float quality) noexcept LINEBIRD_NONBLOCKING;
+    bool sendRunThroughCodec(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING;
     void setupFilters(int index) noexcept LINEBIRD_NONBLOCKING;
     BlockSettings takeSnapshot(int index, const LineSettings& settings, bool bypassed,
                                Transport transport) const noexcept LINEBIRD_NONBLOCKING;
@@ -117,6 +133,8 @@ private:
     BandFilters band;
     Converter converter;
     FrameEngine frames;
+    CodecPath codecPath;
+    int codecInUse = 0;
     Speaker speaker;
     Room room;
     PostFilters post;

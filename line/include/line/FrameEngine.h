@@ -67,6 +67,25 @@ public:
         pullOutput(samples + count - 1, 1);
     }
 
+    // A run of samples counted towards the next frame without passing through the engine, for a
+    // line whose voice goes through a real codec instead: only the frames' fates are decided, with
+    // the same draws. Returns whether the run completed a frame, whose status is then `decided`.
+    template <typename Generator>
+    bool countRun(int count, Generator& random, std::atomic<int>& lineStatus,
+                  linestatus::Status& decided) noexcept LINEBIRD_NONBLOCKING
+    {
+        samplesSinceFrame += count;
+        if (samplesSinceFrame < hop)
+            return false;
+        samplesSinceFrame = 0;
+        decided = dropouts.nextFrame(*profile, dr, q, random);
+        announce(decided, lineStatus);
+        return true;
+    }
+
+    // Forgets the voice it holds, for a line that comes back to it from a real codec.
+    void clearVoice() noexcept LINEBIRD_NONBLOCKING;
+
     void setStatusListener(StatusListener* listener) noexcept { statusListener = listener; }
 
 private:

@@ -23,8 +23,9 @@ enum class Param
     noiseMode,
     mix,
     output,
+    codec,
 };
-constexpr int kParameterCount = static_cast<int>(Param::output) + 1;
+constexpr int kParameterCount = static_cast<int>(Param::codec) + 1;
 
 // One parameter as every face of the line knows it: the host's layout, the editor's controls, the
 // renderer's --list and --set, the manifest and the Python module. Values are in the parameter's own
@@ -39,6 +40,10 @@ struct ParameterDeclaration
     int version;               // the plug-in version that brought it, as hosts key automation
 
     bool isChoice() const noexcept { return !choices.isEmpty(); }
+
+    // Came after the first build, whose stored states cannot name it: such a state loads it at its
+    // default, so it plays as it did in the build that saved it.
+    bool isNewerThanFirstBuild() const noexcept { return version > 1; }
 
     // The range as a host's parameter holds it, with the snapping and the conversions to and from
     // the host's 0 to 1 that the plug-in's parameter applies.

@@ -21,6 +21,8 @@ public:
 
     static juce::String timerText(bool bypassed, double seconds);
     static juce::String statusText(bool bypassed, int status);
+    // The real codec and its rate, "GSM 13k", under the line's name; empty for the modelled codec.
+    static juce::String codecText(int codec, float quality);
     static float passBandTop(const linebird::LineProfile& profile, double sampleRate);
     static juce::String bandLabel(const linebird::LineProfile& profile, double sampleRate);
 

@@ -13,7 +13,7 @@
 
 namespace linebird::plugin
 {
-class LinebirdProcessor : public juce::AudioProcessor
+class LinebirdProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
     static constexpr juce::int64 kDefaultSeed = linebird::kDefaultSeed;
@@ -22,6 +22,7 @@ public:
     // The plug-in always starts its random sequence from the default seed, so every instance
     // sounds the same; offline renders may choose another dropout and noise sequence.
     explicit LinebirdProcessor(juce::int64 seed = kDefaultSeed);
+    ~LinebirdProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
     static const linebird::LineProfile& profile(int index) noexcept LINEBIRD_NONBLOCKING
@@ -108,6 +109,10 @@ private:
     linebird::LineSettings settingsForBlock() const noexcept LINEBIRD_NONBLOCKING;
     linebird::Transport transport() noexcept LINEBIRD_NONBLOCKING;
     void process(juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept LINEBIRD_NONBLOCKING;
+    void timerCallback() override;
+
+    static constexpr int kLatencyChecksPerSecond = 10;
+    bool prepared = false;
 
     std::array<CachedParameter, linebird::kParameterCount> params;
     juce::RangedAudioParameter* const bypassParameter;

@@ -27,6 +27,7 @@ struct RenderedFile
     double audioSeconds = 0.0;
     std::vector<FrameStatus> frames;
     juce::var parameters; // every parameter's value as the line played it, by ID
+    CodecFrames codecFrames;
 };
 
 // Streams one file through a line of its own as a host would, in host-sized blocks, and writes

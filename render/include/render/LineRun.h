@@ -70,11 +70,15 @@ public:
     virtual bool write(const juce::AudioBuffer<float>& buffer, int start, int count, juce::String& error) = 0;
 };
 
+// How a real codec's packets went through a render; none for the modelled codec.
+using CodecFrames = std::optional<linebird::CodecPath::Counts>;
+
 struct LineRun
 {
     juce::int64 inputLength = 0;
     std::vector<FrameStatus> frames;
     juce::var parameters; // every parameter's value as the line played it: a number, or a choice's text
+    CodecFrames codecFrames;
 };
 
 // Streams the source through a line in host-sized blocks. The input's end is where the source

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "line/LineRandom.h"
+#include "line/Nonblocking.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace linebird
+{
+// One of a codec's rates, as the quality control picks it.
+struct CodecMode
+{
+    const char* name;   // "12.2k"
+    int bitsPerSecond;
+};
+
+// What a real codec tells the line about itself.
+struct CodecTraits
+{
+    const char* choice;  // the codec parameter's text: "GSM"
+    const char* display; // the phone screen's short name: "GSM"
+    int sampleRate;      // 8000 or 16000
+    int frameSamples;    // samples of one packet at that rate
+    int largestPacket;   // bytes
+    // How a link that is still up but poor hurts it: bit errors in the payload (radio links), or
+    // packets that arrive too late to play and are concealed like lost ones (packet networks).
+    bool poorLinkFlipsBits;
+    std::vector<CodecMode> modes; // slowest first
+};
+
+// A real voice codec from its reference library, one packet at a time in 16-bit samples at its own
+// rate. Made whole before the audio thread uses it: nothing here allocates or locks.
+class VoiceCodec
+{
+public:
+    virtual ~VoiceCodec() = default;
+
+    virtual const CodecTraits& traits() const noexcept = 0;
+
+    // The state of a codec that has heard nothing yet. May allocate: not on the audio thread.
+    virtual void prepare() = 0;
+
+    // An index into the traits' modes; takes effect from the next packet, as a mode switch in a
+    // call does.
+    virtual void setMode(int mode) noexcept LINEBIRD_NONBLOCKING { (void)mode; }
+
+    // One packet's samples into the packet; returns its size in bytes.
+    virtual int encode(const std::int16_t* samples, std::uint8_t* packet) noexcept LINEBIRD_NONBLOCKING = 0;
+
+    // A packet as the far end received it, into one packet's samples.
+    virtual void decode(const std::uint8_t* packet, int bytes,
+                        std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING = 0;
+
+    // What the far end plays for a packet that never came, the codec's own way.
+    virtual void conceal(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING = 0;
+
+    // The bits a poor radio link turns over in a packet of this size. Only for codecs whose
+    // traits say the poor link flips bits.
+    virtual void flipBits(std::uint8_t* packet, int bytes, LineRandom& random) noexcept LINEBIRD_NONBLOCKING;
+};
+
+// The codec parameter's choices after "Modelled", in their order.
+enum class RealCodec
+{
+    g711 = 1,
+    gsm,
+};
+constexpr int kRealCodecCount = 2;
+
+std::unique_ptr<VoiceCodec> makeVoiceCodec(RealCodec codec);
+const CodecTraits& traitsOf(RealCodec codec);
+
+// The mode the quality control picks: 0 % the slowest, 100 % the fastest, in the codec's own steps.
+int modeForQuality(const CodecTraits& traits, float quality) noexcept LINEBIRD_NONBLOCKING;
+} // namespace linebird
