@@ -130,6 +130,8 @@ TEST_CASE("the display names a real codec and the mode quality picks, and nothin
     CHECK(PhoneScreen::codecText(0, 0.6f) == "");
     CHECK(PhoneScreen::codecText(1, 0.0f) == "G.711 64k");
     CHECK(PhoneScreen::codecText(2, 1.0f) == "GSM 13k");
+    CHECK(PhoneScreen::codecText(3, 0.71f) == "AMR 7.95k");
+    CHECK(PhoneScreen::codecText(5, 0.0f) == "Opus 6k");
 }
 
 TEST_CASE("call timer shows minutes modulo 100 and seconds, or dashes when bypassed", "[phone]")

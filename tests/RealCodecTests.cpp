@@ -43,7 +43,7 @@ TEST_CASE("with a real codec the host hears the codec path's latency, and dry an
         // from the latency, as they do around the modelled codec: the coded voice must land where the
         // modelled one does, each against its own latency.
         std::optional<int> modelledOffset;
-        for (const auto codec : {0.0f, 1.0f, 2.0f})
+        for (const auto codec : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
         {
             Host host(rate);
             testing::makeLineClean(host);
@@ -61,8 +61,8 @@ TEST_CASE("with a real codec the host hears the codec path's latency, and dry an
             const auto dry = host.run(voice, 333);
             CHECK(std::equal(voice.begin(), voice.end() - latency, dry.begin() + latency));
 
-            // G.711 codes the waveform itself; GSM's vocoder keeps no phase to match.
-            if (codec == 2.0f)
+            // G.711 codes the waveform itself; the others match it only roughly.
+            if (codec > 1.0f)
                 continue;
             host.set("mix", 100.0f);
             const auto wet = host.run(voice, 512);

@@ -72,7 +72,8 @@ void CodecPath::prepare(double newHostRate, int largestRun)
         largestPacket = std::max(largestPacket, static_cast<size_t>(traits.largestPacket));
         largestPriming = std::max(largestPriming, primingFor(traits));
         latencies[static_cast<size_t>(index + 1)] =
-            primingFor(traits) + resamplerDelay[static_cast<size_t>(rateSlot(traits.sampleRate))];
+            primingFor(traits) + resamplerDelay[static_cast<size_t>(rateSlot(traits.sampleRate))] +
+            static_cast<int>(std::lrint(traits.delay * hostRate / traits.sampleRate));
     }
 
     // A run at the host's rate is at most twice as many samples at 16 kHz as at 8 kHz, and at
@@ -94,7 +95,7 @@ int CodecPath::primingFor(const CodecTraits& traits) const noexcept
     return static_cast<int>(std::ceil(traits.frameSamples * hostRate / traits.sampleRate)) + kPrimingSlack;
 }
 
-int CodecPath::latencyOf(int codec) const noexcept
+int CodecPath::latencyOf(int codec) const noexcept LINEBIRD_NONBLOCKING
 {
     return latencies[static_cast<size_t>(std::clamp(codec, 0, kRealCodecCount))];
 }

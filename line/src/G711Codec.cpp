@@ -1,4 +1,4 @@
-#include "line/VoiceCodec.h"
+#include "VoiceCodecs.h"
 
 // spandsp's headers lean on telephony.h for their export macros and on bit_operations.h for
 // G.711's inline coders.
@@ -6,6 +6,8 @@
 #include <spandsp/bit_operations.h>
 #include <spandsp/g711.h>
 #include <spandsp/plc.h>
+
+#include <algorithm>
 
 namespace linebird
 {
@@ -25,7 +27,7 @@ public:
             plc_free(concealment);
     }
 
-    const CodecTraits& traits() const noexcept override { return traitsOf(RealCodec::g711); }
+    G711Codec() : VoiceCodec(traitsOf(RealCodec::g711)) {}
 
     void prepare() override
     {
@@ -46,10 +48,24 @@ public:
 
     void conceal(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
     {
+        startHistoryAtOldest();
         LINEBIRD_UNCHECKED_CALL(plc_fillin(concealment, samples, kFrameSamples);)
     }
 
 private:
+    // At the start of a loss, spandsp turns its history ring so that it starts at the oldest
+    // sample, with a memcpy between ranges that overlap whenever the ring's write point is in its
+    // first half. Turned here first, with a copy that allows the overlap, the ring is already in
+    // order and spandsp leaves it be.
+    void startHistoryAtOldest() noexcept LINEBIRD_NONBLOCKING
+    {
+        if (concealment->missing_samples != 0 || concealment->buf_ptr == 0)
+            return;
+        auto* history = concealment->history;
+        std::rotate(history, history + concealment->buf_ptr, history + PLC_HISTORY_LEN);
+        concealment->buf_ptr = 0;
+    }
+
     static constexpr int kFrameSamples = 160;
     g711_state_t* codec = nullptr;
     plc_state_t* concealment = nullptr;

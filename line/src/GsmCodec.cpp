@@ -1,4 +1,4 @@
-#include "line/VoiceCodec.h"
+#include "VoiceCodecs.h"
 
 #include <gsm.h>
 
@@ -17,7 +17,7 @@ namespace
 class GsmCodec final : public VoiceCodec
 {
 public:
-    const CodecTraits& traits() const noexcept override { return traitsOf(RealCodec::gsm); }
+    GsmCodec() : VoiceCodec(traitsOf(RealCodec::gsm)) {}
 
     void prepare() override
     {

@@ -1,12 +1,12 @@
 #include "line/VoiceCodec.h"
 
+#include "VoiceCodecs.h"
+
+#include <array>
 #include <cmath>
 
 namespace linebird
 {
-std::unique_ptr<VoiceCodec> makeG711Codec();
-std::unique_ptr<VoiceCodec> makeGsmCodec();
-
 namespace
 {
 // How often a poor radio link turns a bit over: enough that most packets arrive with a few
@@ -14,16 +14,74 @@ namespace
 constexpr float kPoorLinkBitErrorRate = 0.02f;
 } // namespace
 
+// The delays are the encoders' look-ahead as their decoders' voice shows it against the input.
 const CodecTraits& traitsOf(RealCodec codec)
 {
-    static const CodecTraits g711{"G.711", "G.711", 8000, 160, 160, false, {{"64k", 64000}}};
-    static const CodecTraits gsm{"GSM", "GSM", 8000, 160, 33, true, {{"13k", 13200}}};
-    return codec == RealCodec::g711 ? g711 : gsm;
+    static const std::array<CodecTraits, kRealCodecCount> all{{
+        {"G.711", "G.711", 8000, 160, 160, 0, 0, false, {{"64k", 64000}}},
+        {"GSM", "GSM", 8000, 160, 33, 4, 0, true, {{"13k", 13000}}},
+        {"AMR-NB",
+         "AMR",
+         8000,
+         160,
+         32,
+         8,
+         40,
+         true,
+         {{"4.75k", 4750},
+          {"5.15k", 5150},
+          {"5.9k", 5900},
+          {"6.7k", 6700},
+          {"7.4k", 7400},
+          {"7.95k", 7950},
+          {"10.2k", 10200},
+          {"12.2k", 12200}}},
+        {"AMR-WB",
+         "AMR-WB",
+         16000,
+         320,
+         61,
+         8,
+         95,
+         true,
+         {{"6.6k", 6600},
+          {"8.85k", 8850},
+          {"12.65k", 12650},
+          {"14.25k", 14250},
+          {"15.85k", 15850},
+          {"18.25k", 18250},
+          {"19.85k", 19850},
+          {"23.05k", 23050},
+          {"23.85k", 23850}}},
+        {"Opus",
+         "Opus",
+         16000,
+         320,
+         1275,
+         0,
+         104,
+         false,
+         {{"6k", 6000}, {"8k", 8000}, {"12k", 12000}, {"16k", 16000}, {"24k", 24000}, {"32k", 32000}, {"40k", 40000}}},
+    }};
+    return all[static_cast<size_t>(static_cast<int>(codec) - 1)];
 }
 
 std::unique_ptr<VoiceCodec> makeVoiceCodec(RealCodec codec)
 {
-    return codec == RealCodec::g711 ? makeG711Codec() : makeGsmCodec();
+    switch (codec)
+    {
+    case RealCodec::g711:
+        return makeG711Codec();
+    case RealCodec::gsm:
+        return makeGsmCodec();
+    case RealCodec::amrNb:
+        return makeAmrNbCodec();
+    case RealCodec::amrWb:
+        return makeAmrWbCodec();
+    case RealCodec::opus:
+        return makeOpusCodec();
+    }
+    return nullptr;
 }
 
 int modeForQuality(const CodecTraits& traits, float quality) noexcept LINEBIRD_NONBLOCKING

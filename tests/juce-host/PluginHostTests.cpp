@@ -111,8 +111,7 @@ TEST_CASE("the hosted plug-ins tell the host of a real codec's latency when the 
         auto plugin = format.load(48000.0, 512);
         runOneBlock(*plugin, 48000.0);
         CHECK(plugin->getLatencySamples() == 1024);
-        // GSM, the last codec: a 20-ms packet (960 samples) and 4 to spare, and the resamplers' 6 ms
-        // each way (576).
+        // GSM: a 20-ms packet (960 samples) and 4 to spare, and the resamplers' 6 ms each way (576).
         auto* codec = plugin->getParameters().getLast();
         if (juce::String(format.name) != "VST3")
             codec = parameterNamed(*plugin, "Codec");
@@ -130,7 +129,7 @@ TEST_CASE("the hosted plug-ins tell the host of a real codec's latency when the 
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
             }
         };
-        codec->setValueNotifyingHost(1.0f);
+        codec->setValueNotifyingHost(2.0f / 5.0f);
         playOn();
         CHECK(plugin->getLatencySamples() == 1540);
         codec->setValueNotifyingHost(0.0f);

@@ -7,9 +7,14 @@
 
 #include <catch2/catch.hpp>
 #include <gsm.h>
+#include <opencore-amrnb/interf_dec.h>
+#include <opencore-amrnb/interf_enc.h>
+#include <opencore-amrwb/dec_if.h>
+#include <opus.h>
 #include <spandsp/telephony.h>
 #include <spandsp/bit_operations.h>
 #include <spandsp/g711.h>
+#include <vo-amrwbenc/enc_if.h>
 
 #include <cmath>
 #include <numeric>
@@ -18,20 +23,19 @@ using namespace linebird;
 
 namespace
 {
-constexpr RealCodec kCodecs[] = {RealCodec::g711, RealCodec::gsm};
+constexpr RealCodec kCodecs[] = {RealCodec::g711, RealCodec::gsm, RealCodec::amrNb, RealCodec::amrWb, RealCodec::opus};
 constexpr double kRates[] = {44100.0, 48000.0, 96000.0};
 
 // Every packet as it passed: what went into the encoder, what reached the decoder, what came out.
 struct Packets : CodecPath::PacketListener
 {
     void packetPassed(const std::int16_t* in, const std::uint8_t* packet, int bytes, bool wasLost,
-                      const std::int16_t* out) noexcept override
+                      const std::int16_t* out) noexcept LINEBIRD_NONBLOCKING override
     {
         const auto frame = static_cast<size_t>(samplesPerPacket);
-        input.insert(input.end(), in, in + frame);
-        sent.emplace_back(packet, packet + bytes);
-        lost.push_back(wasLost);
-        decoded.insert(decoded.end(), out, out + frame);
+        LINEBIRD_UNCHECKED_CALL(input.insert(input.end(), in, in + frame);
+                                sent.emplace_back(packet, packet + bytes); lost.push_back(wasLost);
+                                decoded.insert(decoded.end(), out, out + frame);)
     }
 
     int samplesPerPacket = 0;
@@ -40,9 +44,11 @@ struct Packets : CodecPath::PacketListener
     std::vector<bool> lost;
 };
 
+constexpr float kQuality = 0.6f;
+
 struct Path
 {
-    Path(RealCodec codec, double rate, float quality = 0.6f) : traits(traitsOf(codec))
+    Path(RealCodec codec, double rate, float quality = kQuality) : traits(traitsOf(codec))
     {
         path.prepare(rate, kRun);
         path.select(static_cast<int>(codec), quality);
@@ -70,35 +76,104 @@ struct LibraryCoding
     std::vector<std::int16_t> decoded;
 };
 
-LibraryCoding codeWithLibrary(RealCodec codec, std::vector<std::int16_t> input, int frame)
+// One packet at a time through a codec's own library calls: encode returns the packet's size.
+template <typename Encode, typename Decode>
+LibraryCoding codeFrames(const std::vector<std::int16_t>& input, int frame, Encode&& encode, Decode&& decode)
 {
     LibraryCoding coded;
     const auto frames = input.size() / static_cast<size_t>(frame);
     coded.decoded.resize(frames * static_cast<size_t>(frame));
-    if (codec == RealCodec::g711)
+    for (size_t f = 0; f < frames; ++f)
+    {
+        std::vector<std::uint8_t> packet(1500);
+        const auto at = f * static_cast<size_t>(frame);
+        packet.resize(static_cast<size_t>(encode(input.data() + at, packet.data())));
+        decode(packet, coded.decoded.data() + at);
+        coded.packets.push_back(packet);
+    }
+    return coded;
+}
+
+LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& input, int mode)
+{
+    const auto frame = traitsOf(codec).frameSamples;
+    switch (codec)
+    {
+    case RealCodec::g711:
     {
         auto* state = g711_init(nullptr, G711_ULAW);
-        for (size_t f = 0; f < frames; ++f)
-        {
-            std::vector<std::uint8_t> packet(static_cast<size_t>(frame));
-            g711_encode(state, packet.data(), input.data() + f * static_cast<size_t>(frame), frame);
-            g711_decode(state, coded.decoded.data() + f * static_cast<size_t>(frame), packet.data(), frame);
-            coded.packets.push_back(packet);
-        }
+        auto coded = codeFrames(
+            input, frame, [&](const std::int16_t* in, std::uint8_t* out) { return g711_encode(state, out, in, frame); },
+            [&](const std::vector<std::uint8_t>& p, std::int16_t* out)
+            { g711_decode(state, out, p.data(), static_cast<int>(p.size())); });
         g711_free(state);
         return coded;
     }
-    auto encoder = gsm_create(), decoder = gsm_create();
-    for (size_t f = 0; f < frames; ++f)
+    case RealCodec::gsm:
     {
-        std::vector<std::uint8_t> packet(33);
-        gsm_encode(encoder, input.data() + f * static_cast<size_t>(frame), packet.data());
-        gsm_decode(decoder, packet.data(), coded.decoded.data() + f * static_cast<size_t>(frame));
-        coded.packets.push_back(packet);
+        auto encoder = gsm_create(), decoder = gsm_create();
+        auto coded = codeFrames(
+            input, frame,
+            [&](const std::int16_t* in, std::uint8_t* out)
+            {
+                std::vector<gsm_signal> samples(in, in + frame);
+                gsm_encode(encoder, samples.data(), out);
+                return 33;
+            },
+            [&](const std::vector<std::uint8_t>& p, std::int16_t* out)
+            {
+                auto bytes = p;
+                gsm_decode(decoder, bytes.data(), out);
+            });
+        gsm_destroy(encoder);
+        gsm_destroy(decoder);
+        return coded;
     }
-    gsm_destroy(encoder);
-    gsm_destroy(decoder);
-    return coded;
+    case RealCodec::amrNb:
+    {
+        auto* encoder = Encoder_Interface_init(0);
+        auto* decoder = Decoder_Interface_init();
+        auto coded = codeFrames(
+            input, frame,
+            [&](const std::int16_t* in, std::uint8_t* out)
+            {
+                std::vector<std::int16_t> samples(in, in + frame);
+                return Encoder_Interface_Encode(encoder, static_cast<Mode>(mode), samples.data(), out, 0);
+            },
+            [&](const std::vector<std::uint8_t>& p, std::int16_t* out) { Decoder_Interface_Decode(decoder, p.data(), out, 0); });
+        Encoder_Interface_exit(encoder);
+        Decoder_Interface_exit(decoder);
+        return coded;
+    }
+    case RealCodec::amrWb:
+    {
+        auto* encoder = E_IF_init();
+        auto* decoder = D_IF_init();
+        auto coded = codeFrames(
+            input, frame, [&](const std::int16_t* in, std::uint8_t* out) { return E_IF_encode(encoder, mode, in, out, 0); },
+            [&](const std::vector<std::uint8_t>& p, std::int16_t* out) { D_IF_decode(decoder, p.data(), out, 0); });
+        E_IF_exit(encoder);
+        D_IF_exit(decoder);
+        return coded;
+    }
+    case RealCodec::opus:
+    {
+        int error = 0;
+        auto* encoder = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &error);
+        auto* decoder = opus_decoder_create(16000, 1, &error);
+        opus_encoder_ctl(encoder, OPUS_SET_VBR(0));
+        opus_encoder_ctl(encoder, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
+        opus_encoder_ctl(encoder, OPUS_SET_BITRATE(traitsOf(codec).modes[static_cast<size_t>(mode)].bitsPerSecond));
+        auto coded = codeFrames(
+            input, frame, [&](const std::int16_t* in, std::uint8_t* out) { return opus_encode(encoder, in, frame, out, 1275); },
+            [&](const std::vector<std::uint8_t>& p, std::int16_t* out)
+            { REQUIRE(opus_decode(decoder, p.data(), static_cast<opus_int32>(p.size()), out, frame, 0) == frame); });
+        opus_encoder_destroy(encoder);
+        opus_decoder_destroy(decoder);
+        return coded;
+    }
+    }
+    return {};
 }
 
 // Power above and below a frequency, from windowed 4096-point spectra of the steady part.
@@ -169,41 +244,54 @@ TEST_CASE("the codec path hands the library's own packets to its decoder, at the
             const auto& packets = path.packets;
             REQUIRE(packets.sent.size() > 90);
 
-            const auto library = codeWithLibrary(codec, packets.input, path.traits.frameSamples);
+            const auto mode = modeForQuality(path.traits, kQuality);
+            const auto library = codeWithLibrary(codec, packets.input, mode);
             CHECK(packets.sent == library.packets);
             CHECK(packets.decoded == library.decoded);
 
+            // The speech bits: whole bytes less the header, at most a byte of padding above the mode.
             const auto bytes = std::accumulate(packets.sent.begin(), packets.sent.end(), size_t{0},
                                                [](size_t total, const auto& p) { return total + p.size(); });
             const auto seconds = static_cast<double>(packets.input.size()) / path.traits.sampleRate;
-            CHECK(static_cast<double>(bytes) * 8.0 / seconds == Approx(path.traits.modes[0].bitsPerSecond));
+            const auto packetsPerSecond = static_cast<double>(packets.sent.size()) / seconds;
+            const auto speechBitsPerSecond =
+                static_cast<double>(bytes) * 8.0 / seconds - path.traits.headerBits * packetsPerSecond;
+            const auto modeRate = path.traits.modes[static_cast<size_t>(mode)].bitsPerSecond;
+            CHECK(speechBitsPerSecond >= modeRate);
+            CHECK(speechBitsPerSecond < modeRate + 8.0 * packetsPerSecond);
             CHECK(path.path.counts().packets == static_cast<juce::int64>(packets.sent.size()));
         }
 }
 
-TEST_CASE("a narrow-band codec's path lets nothing through above 4 kHz")
+TEST_CASE("a codec's path lets nothing through above its band: 4 kHz for narrow band, 8 kHz for wide")
 {
     for (const auto codec : kCodecs)
         for (const auto rate : kRates)
         {
             Path path(codec, rate);
             INFO(path.traits.choice << " at " << rate << " Hz");
-            const auto power = powerAround(path.run(signals::whiteNoise(static_cast<int>(rate * 2), 0.25f)), rate, 4000.0);
+            const auto edge = path.traits.sampleRate / 2.0;
+            const auto power = powerAround(path.run(signals::whiteNoise(static_cast<int>(rate * 2), 0.25f)), rate, edge);
             REQUIRE(power.below > 0.0);
             CHECK(10.0 * std::log10(power.above / power.below) < -60.0);
         }
 }
 
-TEST_CASE("the codec path's voice comes back exactly as late as it says")
+TEST_CASE("the codec path's voice comes back as late as it says")
 {
-    for (const auto rate : {8000.0, 22050.0, 44100.0, 48000.0, 96000.0})
-    {
-        INFO(rate << " Hz");
-        Path path(RealCodec::g711, rate);
-        const auto input = signals::speechLike(rate, static_cast<int>(rate));
-        const auto output = path.run(input);
-        CHECK(bestLag(input, output, 2 * path.path.latency()) == path.path.latency());
-    }
+    for (const auto codec : kCodecs)
+        for (const auto rate : {8000.0, 22050.0, 44100.0, 48000.0, 96000.0})
+        {
+            Path path(codec, rate);
+            INFO(path.traits.choice << " at " << rate << " Hz");
+            const auto input = signals::whiteNoise(static_cast<int>(rate), 0.25f);
+            const auto lag = bestLag(input, path.run(input), 2 * path.path.latency());
+            // G.711 codes the waveform sample for sample; the others match it only roughly.
+            if (codec == RealCodec::g711)
+                CHECK(lag == path.path.latency());
+            else
+                CHECK(std::abs(lag - path.path.latency()) <= std::max(1, static_cast<int>(rate / path.traits.sampleRate)));
+        }
 }
 
 TEST_CASE("a lost packet is the decoder's concealment, fading to silence, and a poor link damages packets its own way")
@@ -227,23 +315,26 @@ TEST_CASE("a lost packet is the decoder's concealment, fading to silence, and a 
         const auto frame = static_cast<size_t>(traits.frameSamples);
         const auto* firstLost = path.packets.decoded.data() + heard * frame;
         CHECK(rms(firstLost, frame) > 100.0);
-        CHECK(rms(path.packets.decoded.data() + (path.packets.sent.size() - 1) * frame, frame) == 0.0);
+        // A second of loss has faded the concealment out, to silence or a whisper of comfort noise.
+        CHECK(rms(path.packets.decoded.data() + (path.packets.sent.size() - 1) * frame, frame) < 10.0);
 
         path.path.setStatus(linestatus::garbled, random);
         const auto before = path.packets.sent.size();
         path.run(signals::speechLike(48000.0, 9600));
         const auto damaged = path.packets.sent.size() - before;
         CHECK(path.path.counts().damaged == static_cast<juce::int64>(damaged));
-        const auto clean = codeWithLibrary(codec, path.packets.input, traits.frameSamples);
+        const auto clean = codeWithLibrary(codec, path.packets.input, modeForQuality(traits, kQuality));
         size_t differing = 0, concealed = 0;
         for (auto p = before; p < path.packets.sent.size(); ++p)
         {
             differing += path.packets.sent[p] != clean.packets[p] ? 1u : 0u;
             concealed += path.packets.lost[p] ? 1u : 0u;
         }
+        // One bit in fifty: a packet of a hundred and fifty bits or more comes through untouched
+        // one time in twenty at most.
         if (traits.poorLinkFlipsBits)
         {
-            CHECK(differing == damaged);
+            CHECK(differing >= damaged * 8 / 10);
             CHECK(concealed == 0);
         }
         else

@@ -29,7 +29,7 @@ public:
     {
         virtual ~PacketListener() = default;
         virtual void packetPassed(const std::int16_t* input, const std::uint8_t* packet, int bytes, bool lost,
-                                  const std::int16_t* decoded) noexcept = 0;
+                                  const std::int16_t* decoded) noexcept LINEBIRD_NONBLOCKING = 0;
     };
 
     // How the packets of the run so far went.
@@ -50,8 +50,8 @@ public:
     bool isActive() const noexcept { return current != nullptr; }
 
     // How late the voice comes back, in host samples, through the codec selected or any codec.
-    int latency() const noexcept { return latencyOf(selected); }
-    int latencyOf(int codec) const noexcept;
+    int latency() const noexcept LINEBIRD_NONBLOCKING { return latencyOf(selected); }
+    int latencyOf(int codec) const noexcept LINEBIRD_NONBLOCKING;
     int largestLatency() const noexcept;
 
     // The status the line decided for its latest frame; the packets that leave until the next one

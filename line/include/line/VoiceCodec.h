@@ -24,6 +24,8 @@ struct CodecTraits
     int sampleRate;      // 8000 or 16000
     int frameSamples;    // samples of one packet at that rate
     int largestPacket;   // bytes
+    int headerBits;      // bits of a packet that carry no speech: a frame type, a mark
+    int delay;           // samples at its rate by which its decoder's voice trails the encoder's
     // How a link that is still up but poor hurts it: bit errors in the payload (radio links), or
     // packets that arrive too late to play and are concealed like lost ones (packet networks).
     bool poorLinkFlipsBits;
@@ -35,9 +37,10 @@ struct CodecTraits
 class VoiceCodec
 {
 public:
+    explicit VoiceCodec(const CodecTraits& ownTraits) : codecTraits(ownTraits) {}
     virtual ~VoiceCodec() = default;
 
-    virtual const CodecTraits& traits() const noexcept = 0;
+    const CodecTraits& traits() const noexcept LINEBIRD_NONBLOCKING { return codecTraits; }
 
     // The state of a codec that has heard nothing yet. May allocate: not on the audio thread.
     virtual void prepare() = 0;
@@ -59,6 +62,9 @@ public:
     // The bits a poor radio link turns over in a packet of this size. Only for codecs whose
     // traits say the poor link flips bits.
     virtual void flipBits(std::uint8_t* packet, int bytes, LineRandom& random) noexcept LINEBIRD_NONBLOCKING;
+
+private:
+    const CodecTraits& codecTraits;
 };
 
 // The codec parameter's choices after "Modelled", in their order.
@@ -66,8 +72,11 @@ enum class RealCodec
 {
     g711 = 1,
     gsm,
+    amrNb,
+    amrWb,
+    opus,
 };
-constexpr int kRealCodecCount = 2;
+constexpr int kRealCodecCount = 5;
 
 std::unique_ptr<VoiceCodec> makeVoiceCodec(RealCodec codec);
 const CodecTraits& traitsOf(RealCodec codec);

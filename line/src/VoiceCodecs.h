@@ -1,0 +1,13 @@
+#pragma once
+
+#include "line/VoiceCodec.h"
+
+// Each real codec, made by its own unit.
+namespace linebird
+{
+std::unique_ptr<VoiceCodec> makeG711Codec();
+std::unique_ptr<VoiceCodec> makeGsmCodec();
+std::unique_ptr<VoiceCodec> makeAmrNbCodec();
+std::unique_ptr<VoiceCodec> makeAmrWbCodec();
+std::unique_ptr<VoiceCodec> makeOpusCodec();
+} // namespace linebird
