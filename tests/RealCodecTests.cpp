@@ -2,6 +2,7 @@
 // with it.
 
 #include "helpers/Host.h"
+#include "line/RealFft.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
@@ -31,6 +32,25 @@ int bestLag(const std::vector<float>& input, const std::vector<float>& output, i
         }
     }
     return best;
+}
+
+// The power between two frequencies, in dB, from Hann-windowed 4096-point spectra of the second half.
+double bandLevelDb(const std::vector<float>& audio, double rate, double low, double high)
+{
+    constexpr int n = 4096;
+    RealFft fft(n);
+    double power = 1.0e-30;
+    for (size_t start = audio.size() / 2; start + n <= audio.size(); start += n)
+    {
+        for (int k = 0; k < n; ++k)
+            fft.samples()[k] = audio[start + static_cast<size_t>(k)] *
+                               static_cast<float>(0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * k / n));
+        fft.forward();
+        for (int bin = 1; bin <= n / 2; ++bin)
+            if (const auto f = bin * rate / n; f >= low && f < high)
+                power += fft.bins()[2 * bin] * fft.bins()[2 * bin] + fft.bins()[2 * bin + 1] * fft.bins()[2 * bin + 1];
+    }
+    return 10.0 * std::log10(power);
 }
 } // namespace
 
@@ -70,6 +90,33 @@ TEST_CASE("with a real codec the host hears the codec path's latency, and dry an
             if (!modelledOffset)
                 modelledOffset = offset;
             CHECK(std::abs(offset - *modelledOffset) <= static_cast<int>(rate / 24000.0));
+        }
+    }
+}
+
+TEST_CASE("through the whole line a real codec adds nothing above the band that the modelled line does not")
+{
+    // Noise fills every band a resampler could fold into; the far end's loudspeaker adds harmonics
+    // of its own, the same with either codec. What the resamplers let through lies 80 dB and more
+    // below the voice: beneath a 16-bit recording's own noise, though above the modelled line's
+    // leakage of about -100 dB.
+    for (const auto rate : {44100.0, 48000.0, 96000.0})
+    {
+        const auto noise = signals::whiteNoise(static_cast<int>(rate * 2), 0.3f, 5);
+        const auto aboveBand = [&](float codec)
+        {
+            Host host(rate);
+            testing::makeLineClean(host);
+            host.set("codec", codec);
+            host.prepare();
+            const auto out = host.run(noise);
+            return bandLevelDb(out, rate, 8000.0, rate / 2.0) - bandLevelDb(out, rate, 300.0, 3400.0);
+        };
+        const auto modelled = aboveBand(0.0f);
+        for (const auto codec : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+        {
+            INFO(rate << " Hz, codec " << codec << ": modelled " << modelled);
+            CHECK(aboveBand(codec) <= std::max(modelled + 1.0, -80.0));
         }
     }
 }

@@ -11,9 +11,10 @@ namespace
 {
 constexpr int kCodecRates[] = {8000, 16000};
 
-// Speex's quality 6 keeps images and aliases below -100 dB and passes 3.6 kHz of an 8-kHz codec
-// within 0.3 dB, for a delay of 6 ms each way.
-constexpr int kResamplerQuality = 6;
+// Speex's quality 4 keeps images and aliases below -88 dB and passes 3.4 kHz of an 8-kHz codec
+// within 0.05 dB (6.8 kHz of a 16-kHz one), for a delay of 4 ms each way. Every step above costs
+// more filter taps per sample for images already far below what a codec's own noise leaves.
+constexpr int kResamplerQuality = 4;
 
 // The queue is primed with a packet's worth of host samples and a little more: the resamplers
 // hand over a sample early or late at rates that do not divide evenly.

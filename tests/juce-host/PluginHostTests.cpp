@@ -111,7 +111,7 @@ TEST_CASE("the hosted plug-ins tell the host of a real codec's latency when the 
         auto plugin = format.load(48000.0, 512);
         runOneBlock(*plugin, 48000.0);
         CHECK(plugin->getLatencySamples() == 1024);
-        // GSM: a 20-ms packet (960 samples) and 4 to spare, and the resamplers' 6 ms each way (576).
+        // GSM: a 20-ms packet (960 samples) and 4 to spare, and the resamplers' 4 ms each way (384).
         auto* codec = plugin->getParameters().getLast();
         if (juce::String(format.name) != "VST3")
             codec = parameterNamed(*plugin, "Codec");
@@ -131,7 +131,7 @@ TEST_CASE("the hosted plug-ins tell the host of a real codec's latency when the 
         };
         codec->setValueNotifyingHost(2.0f / 5.0f);
         playOn();
-        CHECK(plugin->getLatencySamples() == 1540);
+        CHECK(plugin->getLatencySamples() == 1348);
         codec->setValueNotifyingHost(0.0f);
         playOn();
         CHECK(plugin->getLatencySamples() == 1024);
