@@ -81,14 +81,16 @@ int main(int argc, char* argv[])
     for (int round = 0; round < kRounds; ++round)
         for (int codec = 0; codec <= kRealCodecCount; ++codec)
         {
-            line[static_cast<size_t>(codec)] = std::min(line[static_cast<size_t>(codec)], lineSeconds(codec, voice));
+            line[static_cast<size_t>(codec)] =
+                std::min(line[static_cast<size_t>(codec)], lineSeconds(codec, voice));
             if (codec > 0)
-                bare[static_cast<size_t>(codec)] =
-                    std::min(bare[static_cast<size_t>(codec)], bareCodecSeconds(static_cast<RealCodec>(codec), voice));
+                bare[static_cast<size_t>(codec)] = std::min(
+                    bare[static_cast<size_t>(codec)], bareCodecSeconds(static_cast<RealCodec>(codec), voice));
         }
 
-    std::printf("ns per 48-kHz sample, the fastest of %d rounds over %.0f s of voice (Mobile, quality 60 %%)\n",
-                kRounds, seconds);
+    std::printf(
+        "ns per 48-kHz sample, the fastest of %d rounds over %.0f s of voice (Mobile, quality 60 %%)\n",
+        kRounds, seconds);
     std::printf("%-10s %10s %10s %12s %8s\n", "codec", "line", "bare codec", "target", "within");
     std::printf("%-10s %10.1f\n", "Modelled", ns(line[0]));
     for (int codec = 1; codec <= kRealCodecCount; ++codec)

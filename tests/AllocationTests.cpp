@@ -13,7 +13,8 @@
 
 using namespace linebird;
 
-TEST_CASE("processing allocates, frees and locks nothing, whatever the profile, the codec and the parameters do")
+TEST_CASE(
+    "processing allocates, frees and locks nothing, whatever the profile, the codec and the parameters do")
 {
     for (const auto rate : {8000.0, 48000.0, 96000.0, 384000.0})
     {

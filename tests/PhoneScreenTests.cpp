@@ -125,7 +125,8 @@ TEST_CASE("status text names the line state and turns red for a lost or poor lin
     }
 }
 
-TEST_CASE("the display names a real codec and the mode quality picks, and nothing for the modelled one", "[phone]")
+TEST_CASE("the display names a real codec and the mode quality picks, and nothing for the modelled one",
+          "[phone]")
 {
     CHECK(PhoneScreen::codecText(0, 0.6f) == "");
     CHECK(PhoneScreen::codecText(1, 0.0f) == "G.711 64k");

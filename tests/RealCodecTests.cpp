@@ -43,18 +43,21 @@ double bandLevelDb(const std::vector<float>& audio, double rate, double low, dou
     for (size_t start = audio.size() / 2; start + n <= audio.size(); start += n)
     {
         for (int k = 0; k < n; ++k)
-            fft.samples()[k] = audio[start + static_cast<size_t>(k)] *
-                               static_cast<float>(0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * k / n));
+            fft.samples()[k] =
+                audio[start + static_cast<size_t>(k)] *
+                static_cast<float>(0.5 - 0.5 * std::cos(juce::MathConstants<double>::twoPi * k / n));
         fft.forward();
         for (int bin = 1; bin <= n / 2; ++bin)
             if (const auto f = bin * rate / n; f >= low && f < high)
-                power += fft.bins()[2 * bin] * fft.bins()[2 * bin] + fft.bins()[2 * bin + 1] * fft.bins()[2 * bin + 1];
+                power += fft.bins()[2 * bin] * fft.bins()[2 * bin] +
+                         fft.bins()[2 * bin + 1] * fft.bins()[2 * bin + 1];
     }
     return 10.0 * std::log10(power);
 }
 } // namespace
 
-TEST_CASE("with a real codec the host hears the codec path's latency, and dry and coded voice line up with it")
+TEST_CASE(
+    "with a real codec the host hears the codec path's latency, and dry and coded voice line up with it")
 {
     for (const auto rate : {44100.0, 48000.0, 96000.0})
     {

@@ -3,13 +3,14 @@
 #include <speex/speex_resampler.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace linebird
 {
 namespace
 {
-constexpr int kCodecRates[] = {8000, 16000};
+constexpr std::array<int, 2> kCodecRates{8000, 16000};
 
 // Speex's quality 4 keeps images and aliases below -88 dB and passes 3.4 kHz of an 8-kHz codec
 // within 0.05 dB (6.8 kHz of a 16-kHz one), for a delay of 4 ms each way. Every step above costs
@@ -39,26 +40,30 @@ void CodecPath::Destroy::operator()(SpeexResamplerState_* state) const noexcept
 CodecPath::CodecPath() = default;
 CodecPath::~CodecPath() = default;
 
+// A codec at the host's own rate needs no resampling.
+void CodecPath::makeResamplers()
+{
+    const auto host = static_cast<spx_uint32_t>(std::lrint(hostRate));
+    for (size_t slot = 0; slot < down.size(); ++slot)
+    {
+        const auto codecRate = static_cast<spx_uint32_t>(kCodecRates[slot]);
+        down[slot].reset();
+        up[slot].reset();
+        resamplerDelay[slot] = 0;
+        if (host == codecRate)
+            continue;
+        int error = 0;
+        down[slot].reset(speex_resampler_init(1, host, codecRate, kResamplerQuality, &error));
+        up[slot].reset(speex_resampler_init(1, codecRate, host, kResamplerQuality, &error));
+        resamplerDelay[slot] = speex_resampler_get_input_latency(down[slot].get()) +
+                               speex_resampler_get_output_latency(up[slot].get());
+    }
+}
+
 void CodecPath::prepare(double newHostRate, int largestRun)
 {
     hostRate = newHostRate;
-    const auto host = static_cast<spx_uint32_t>(std::lrint(hostRate));
-    for (int slot = 0; slot < 2; ++slot)
-    {
-        const auto codecRate = static_cast<spx_uint32_t>(kCodecRates[slot]);
-        if (host == codecRate)
-        {
-            down[static_cast<size_t>(slot)].reset();
-            up[static_cast<size_t>(slot)].reset();
-            resamplerDelay[static_cast<size_t>(slot)] = 0;
-            continue;
-        }
-        int error = 0;
-        down[static_cast<size_t>(slot)].reset(speex_resampler_init(1, host, codecRate, kResamplerQuality, &error));
-        up[static_cast<size_t>(slot)].reset(speex_resampler_init(1, codecRate, host, kResamplerQuality, &error));
-        resamplerDelay[static_cast<size_t>(slot)] = speex_resampler_get_input_latency(down[static_cast<size_t>(slot)].get()) +
-                                                    speex_resampler_get_output_latency(up[static_cast<size_t>(slot)].get());
-    }
+    makeResamplers();
 
     size_t largestFrame = 0, largestPacket = 0;
     int largestPriming = 0;
@@ -175,7 +180,8 @@ int CodecPath::toCodecRate(const float* samples, int count) noexcept LINEBIRD_NO
     }
     auto taken = static_cast<spx_uint32_t>(count);
     auto made = static_cast<spx_uint32_t>(atCodecRate.size());
-    LINEBIRD_UNCHECKED_CALL(speex_resampler_process_float(currentDown, 0, samples, &taken, atCodecRate.data(), &made);)
+    LINEBIRD_UNCHECKED_CALL(
+        speex_resampler_process_float(currentDown, 0, samples, &taken, atCodecRate.data(), &made);)
     return static_cast<int>(made);
 }
 
@@ -211,7 +217,8 @@ void CodecPath::fromCodecRate() noexcept LINEBIRD_NONBLOCKING
 {
     const auto frameSamples = current->traits().frameSamples;
     for (int i = 0; i < frameSamples; ++i)
-        decodedAtCodecRate[static_cast<size_t>(i)] = static_cast<float>(decoded[static_cast<size_t>(i)]) / 32768.0f;
+        decodedAtCodecRate[static_cast<size_t>(i)] =
+            static_cast<float>(decoded[static_cast<size_t>(i)]) / 32768.0f;
 
     const auto size = static_cast<int>(queue.size());
     auto write = (queueRead + queueFill) % size;

@@ -1,9 +1,11 @@
 #include "VoiceCodecs.h"
 
 // spandsp's headers lean on telephony.h for their export macros and on bit_operations.h for
-// G.711's inline coders.
+// G.711's inline coders, so those two come first, in that order.
 #include <spandsp/telephony.h>
+
 #include <spandsp/bit_operations.h>
+
 #include <spandsp/g711.h>
 #include <spandsp/plc.h>
 
@@ -40,7 +42,8 @@ public:
         LINEBIRD_UNCHECKED_CALL(return g711_encode(codec, packet, samples, kFrameSamples);)
     }
 
-    void decode(const std::uint8_t* packet, int bytes, std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
+    void decode(const std::uint8_t* packet, int bytes,
+                std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
     {
         LINEBIRD_UNCHECKED_CALL(g711_decode(codec, samples, packet, bytes);
                                 plc_rx(concealment, samples, kFrameSamples);)

@@ -94,7 +94,8 @@ private:
         LINEBIRD_UNCHECKED_CALL(gsm_explode(decoder.get(), packet, parameters.data());)
         for (int subFrame = 0; subFrame < 4; ++subFrame)
         {
-            auto& amplitude = parameters[static_cast<size_t>(kFirstAmplitude + subFrame * kSubFrameParameters)];
+            auto& amplitude =
+                parameters[static_cast<size_t>(kFirstAmplitude + subFrame * kSubFrameParameters)];
             amplitude = static_cast<gsm_signal>(std::max(0, amplitude - steps));
         }
         LINEBIRD_UNCHECKED_CALL(gsm_implode(decoder.get(), parameters.data(), packet);)

@@ -41,19 +41,22 @@ public:
 
     int encode(const std::int16_t* samples, std::uint8_t* packet) noexcept LINEBIRD_NONBLOCKING override
     {
-        LINEBIRD_UNCHECKED_CALL(return static_cast<int>(
-                                    opus_encode(encoder, samples, traits().frameSamples, packet, traits().largestPacket));)
+        LINEBIRD_UNCHECKED_CALL(return static_cast<int>(opus_encode(encoder, samples, traits().frameSamples,
+                                                                    packet, traits().largestPacket));)
     }
 
-    void decode(const std::uint8_t* packet, int bytes, std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
+    void decode(const std::uint8_t* packet, int bytes,
+                std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
     {
-        LINEBIRD_UNCHECKED_CALL(const auto made = opus_decode(decoder, packet, bytes, samples, traits().frameSamples, 0);)
+        LINEBIRD_UNCHECKED_CALL(const auto made =
+                                    opus_decode(decoder, packet, bytes, samples, traits().frameSamples, 0);)
         silenceIfFailed(made, samples);
     }
 
     void conceal(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
     {
-        LINEBIRD_UNCHECKED_CALL(const auto made = opus_decode(decoder, nullptr, 0, samples, traits().frameSamples, 0);)
+        LINEBIRD_UNCHECKED_CALL(const auto made =
+                                    opus_decode(decoder, nullptr, 0, samples, traits().frameSamples, 0);)
         silenceIfFailed(made, samples);
     }
 

@@ -18,7 +18,8 @@ ParameterDeclaration choice(Param param, const char* id, const char* name, juce:
                             int defaultIndex, int version = 1)
 {
     const auto last = static_cast<float>(choices.size() - 1);
-    return {param, id, name, 0.0f, last, 1.0f, static_cast<float>(defaultIndex), {}, std::move(choices), version};
+    return {param,  id, name, 0.0f, last, 1.0f, static_cast<float>(defaultIndex), {}, std::move(choices),
+            version};
 }
 
 juce::StringArray lineTypeChoices()

@@ -300,7 +300,8 @@ juce::String PhoneScreen::codecText(int codec, float quality)
     if (codec < 1 || codec > linebird::kRealCodecCount)
         return {};
     const auto& traits = linebird::traitsOf(static_cast<linebird::RealCodec>(codec));
-    return juce::String(traits.display) + " " + traits.modes[static_cast<size_t>(linebird::modeForQuality(traits, quality))].name;
+    return juce::String(traits.display) + " " +
+           traits.modes[static_cast<size_t>(linebird::modeForQuality(traits, quality))].name;
 }
 
 // The line's upper edge as its filters have it: a low host rate caps it below Nyquist. Before the

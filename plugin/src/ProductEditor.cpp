@@ -78,9 +78,7 @@ juce::StringArray panelControls()
     {
         if (declaration.param == Param::noiseMode)
             continue;
-        const auto kind = declaration.param == Param::bypass ? "!"
-                          : declaration.isChoice()            ? "="
-                                                              : "";
+        const auto kind = declaration.param == Param::bypass ? "!" : declaration.isChoice() ? "=" : "";
         entries.add(kind + declaration.id);
     }
     return entries;

@@ -81,8 +81,9 @@ void LinebirdProcessor::keepValuesMissingFrom(juce::ValueTree& loaded) const
         juce::ValueTree child(kParamTag);
         child.setProperty(kId, declaration.id, nullptr);
         child.setProperty(kValue,
-                          declaration.isNewerThanFirstBuild() ? declaration.snappedDefault()
-                                                              : apvts.getRawParameterValue(declaration.id)->load(),
+                          declaration.isNewerThanFirstBuild()
+                              ? declaration.snappedDefault()
+                              : apvts.getRawParameterValue(declaration.id)->load(),
                           nullptr);
         loaded.appendChild(child, nullptr);
     }

@@ -391,7 +391,8 @@ juce::String resultToJson(const RenderedFile& result)
     json["frames"] = framesAsText(result.frames);
     json["parameters"] = jsonline::fromVar(result.parameters);
     if (result.codecFrames)
-        json["codec_frames"] = {result.codecFrames->packets, result.codecFrames->lost, result.codecFrames->damaged};
+        json["codec_frames"] = {result.codecFrames->packets, result.codecFrames->lost,
+                                result.codecFrames->damaged};
     return juce::String::fromUTF8(jsonline::toText(json).c_str());
 }
 
@@ -415,8 +416,9 @@ RenderedFile resultFromJson(const juce::String& text)
     if (const auto counts = json->find("codec_frames");
         counts != json->end() && counts->is_array() && counts->size() == 3 &&
         std::all_of(counts->begin(), counts->end(), [](const auto& n) { return n.is_number_integer(); }))
-        result.codecFrames = linebird::CodecPath::Counts{(*counts)[0].get<juce::int64>(), (*counts)[1].get<juce::int64>(),
-                                                         (*counts)[2].get<juce::int64>()};
+        result.codecFrames =
+            linebird::CodecPath::Counts{(*counts)[0].get<juce::int64>(), (*counts)[1].get<juce::int64>(),
+                                        (*counts)[2].get<juce::int64>()};
     return result;
 }
 } // namespace linebird::render

@@ -246,7 +246,8 @@ std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& sourc
     line.chain->setFrameStatusListener(&recorder);
     const auto length = streamBlocks(line, source, sink, channels, setup.blockSize, tail, progress, error);
     line.chain->setFrameStatusListener(nullptr);
-    const auto codecFrames = line.chain->realCodec().isActive() ? CodecFrames(line.chain->codecPackets()) : std::nullopt;
+    const auto codecFrames =
+        line.chain->realCodec().isActive() ? CodecFrames(line.chain->codecPackets()) : std::nullopt;
     freeLine(std::move(line));
     if (!length)
         return std::nullopt;

@@ -55,8 +55,8 @@ juce::String parameterList()
         for (const auto& mode : traits.modes)
             modes.add(juce::String(mode.name) + "bit/s");
         text << "  " << column(traits.choice, 13) << traits.sampleRate / 1000 << " kHz, "
-             << 1000 * traits.frameSamples / traits.sampleRate << "-ms packets, " << modes.joinIntoString(", ")
-             << "\n";
+             << 1000 * traits.frameSamples / traits.sampleRate << "-ms packets, "
+             << modes.joinIntoString(", ") << "\n";
     }
     return text;
 }

@@ -11,10 +11,14 @@
 #include <opencore-amrnb/interf_enc.h>
 #include <opencore-amrwb/dec_if.h>
 #include <opus.h>
-#include <spandsp/telephony.h>
-#include <spandsp/bit_operations.h>
-#include <spandsp/g711.h>
 #include <vo-amrwbenc/enc_if.h>
+
+// telephony.h, then bit_operations.h, before any other of spandsp's headers.
+#include <spandsp/telephony.h>
+
+#include <spandsp/bit_operations.h>
+
+#include <spandsp/g711.h>
 
 #include <cmath>
 #include <numeric>
@@ -23,7 +27,8 @@ using namespace linebird;
 
 namespace
 {
-constexpr RealCodec kCodecs[] = {RealCodec::g711, RealCodec::gsm, RealCodec::amrNb, RealCodec::amrWb, RealCodec::opus};
+constexpr RealCodec kCodecs[] = {RealCodec::g711, RealCodec::gsm, RealCodec::amrNb, RealCodec::amrWb,
+                                 RealCodec::opus};
 constexpr double kRates[] = {44100.0, 48000.0, 96000.0};
 
 // Every packet as it passed: what went into the encoder, what reached the decoder, what came out.
@@ -59,7 +64,8 @@ struct Path
     std::vector<float> run(std::vector<float> audio)
     {
         for (size_t start = 0; start < audio.size(); start += kRun)
-            path.processRun(audio.data() + start, static_cast<int>(std::min(audio.size() - start, size_t{kRun})));
+            path.processRun(audio.data() + start,
+                            static_cast<int>(std::min(audio.size() - start, size_t{kRun})));
         return audio;
     }
 
@@ -103,7 +109,8 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
     {
         auto* state = g711_init(nullptr, G711_ULAW);
         auto coded = codeFrames(
-            input, frame, [&](const std::int16_t* in, std::uint8_t* out) { return g711_encode(state, out, in, frame); },
+            input, frame,
+            [&](const std::int16_t* in, std::uint8_t* out) { return g711_encode(state, out, in, frame); },
             [&](const std::vector<std::uint8_t>& p, std::int16_t* out)
             { g711_decode(state, out, p.data(), static_cast<int>(p.size())); });
         g711_free(state);
@@ -140,7 +147,8 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
                 std::vector<std::int16_t> samples(in, in + frame);
                 return Encoder_Interface_Encode(encoder, static_cast<Mode>(mode), samples.data(), out, 0);
             },
-            [&](const std::vector<std::uint8_t>& p, std::int16_t* out) { Decoder_Interface_Decode(decoder, p.data(), out, 0); });
+            [&](const std::vector<std::uint8_t>& p, std::int16_t* out)
+            { Decoder_Interface_Decode(decoder, p.data(), out, 0); });
         Encoder_Interface_exit(encoder);
         Decoder_Interface_exit(decoder);
         return coded;
@@ -150,8 +158,10 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
         auto* encoder = E_IF_init();
         auto* decoder = D_IF_init();
         auto coded = codeFrames(
-            input, frame, [&](const std::int16_t* in, std::uint8_t* out) { return E_IF_encode(encoder, mode, in, out, 0); },
-            [&](const std::vector<std::uint8_t>& p, std::int16_t* out) { D_IF_decode(decoder, p.data(), out, 0); });
+            input, frame,
+            [&](const std::int16_t* in, std::uint8_t* out) { return E_IF_encode(encoder, mode, in, out, 0); },
+            [&](const std::vector<std::uint8_t>& p, std::int16_t* out)
+            { D_IF_decode(decoder, p.data(), out, 0); });
         E_IF_exit(encoder);
         D_IF_exit(decoder);
         return coded;
@@ -163,11 +173,16 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
         auto* decoder = opus_decoder_create(16000, 1, &error);
         opus_encoder_ctl(encoder, OPUS_SET_VBR(0));
         opus_encoder_ctl(encoder, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
-        opus_encoder_ctl(encoder, OPUS_SET_BITRATE(traitsOf(codec).modes[static_cast<size_t>(mode)].bitsPerSecond));
+        opus_encoder_ctl(encoder,
+                         OPUS_SET_BITRATE(traitsOf(codec).modes[static_cast<size_t>(mode)].bitsPerSecond));
         auto coded = codeFrames(
-            input, frame, [&](const std::int16_t* in, std::uint8_t* out) { return opus_encode(encoder, in, frame, out, 1275); },
-            [&](const std::vector<std::uint8_t>& p, std::int16_t* out)
-            { REQUIRE(opus_decode(decoder, p.data(), static_cast<opus_int32>(p.size()), out, frame, 0) == frame); });
+            input, frame,
+            [&](const std::int16_t* in, std::uint8_t* out)
+            { return opus_encode(encoder, in, frame, out, 1275); },
+            [&](const std::vector<std::uint8_t>& p, std::int16_t* out) {
+                REQUIRE(opus_decode(decoder, p.data(), static_cast<opus_int32>(p.size()), out, frame, 0) ==
+                        frame);
+            });
         opus_encoder_destroy(encoder);
         opus_decoder_destroy(decoder);
         return coded;
@@ -193,7 +208,8 @@ BandPower powerAround(const std::vector<float>& audio, double rate, double split
         {
             // Blackman-Harris: its side lobes stay below the -60 dB being measured.
             const auto x = juce::MathConstants<double>::twoPi * k / n;
-            const auto w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+            const auto w =
+                0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
             fft.samples()[k] = static_cast<float>(audio[start + static_cast<size_t>(k)] * w);
         }
         fft.forward();
@@ -227,8 +243,9 @@ int bestLag(const std::vector<float>& input, const std::vector<float>& output, i
 
 double rms(const std::int16_t* samples, size_t count)
 {
-    const auto sum = std::accumulate(samples, samples + count, 0.0,
-                                     [](double total, std::int16_t s) { return total + static_cast<double>(s) * s; });
+    const auto sum =
+        std::accumulate(samples, samples + count, 0.0,
+                        [](double total, std::int16_t s) { return total + static_cast<double>(s) * s; });
     return std::sqrt(sum / static_cast<double>(count));
 }
 } // namespace
@@ -271,7 +288,8 @@ TEST_CASE("a codec's path lets nothing through above its band: 4 kHz for narrow 
             Path path(codec, rate);
             INFO(path.traits.choice << " at " << rate << " Hz");
             const auto edge = path.traits.sampleRate / 2.0;
-            const auto power = powerAround(path.run(signals::whiteNoise(static_cast<int>(rate * 2), 0.25f)), rate, edge);
+            const auto power =
+                powerAround(path.run(signals::whiteNoise(static_cast<int>(rate * 2), 0.25f)), rate, edge);
             REQUIRE(power.below > 0.0);
             CHECK(10.0 * std::log10(power.above / power.below) < -60.0);
         }
@@ -290,11 +308,13 @@ TEST_CASE("the codec path's voice comes back as late as it says")
             if (codec == RealCodec::g711)
                 CHECK(lag == path.path.latency());
             else
-                CHECK(std::abs(lag - path.path.latency()) <= std::max(1, static_cast<int>(rate / path.traits.sampleRate)));
+                CHECK(std::abs(lag - path.path.latency()) <=
+                      std::max(1, static_cast<int>(rate / path.traits.sampleRate)));
         }
 }
 
-TEST_CASE("a lost packet is the decoder's concealment, fading to silence, and a poor link damages packets its own way")
+TEST_CASE("a lost packet is the decoder's concealment, fading to silence, and a poor link damages packets "
+          "its own way")
 {
     for (const auto codec : kCodecs)
     {

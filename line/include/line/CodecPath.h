@@ -74,6 +74,7 @@ private:
     };
     using Resampler = std::unique_ptr<SpeexResamplerState_, Destroy>;
 
+    void makeResamplers();
     void restart() noexcept LINEBIRD_NONBLOCKING;
     int toCodecRate(const float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
     void passPacket() noexcept LINEBIRD_NONBLOCKING;

@@ -12,7 +12,7 @@ namespace linebird
 // One of a codec's rates, as the quality control picks it.
 struct CodecMode
 {
-    const char* name;   // "12.2k"
+    const char* name; // "12.2k"
     int bitsPerSecond;
 };
 
