@@ -121,10 +121,7 @@ void CodecPath::select(int codec, float quality) noexcept LINEBIRD_NONBLOCKING
         restart();
     }
     if (current != nullptr)
-    {
-        mode = modeForQuality(current->traits(), quality);
-        current->setMode(mode);
-    }
+        current->setMode(modeForQuality(current->traits(), quality));
 }
 
 // The resamplers' memories and the half-filled packet belong to the codec that was playing; the
@@ -257,15 +254,5 @@ void CodecPath::takeOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCK
     queueFill -= available;
     // Never reached with the priming above; silence rather than a stale ring if it ever were.
     std::fill(samples + available, samples + count, 0.0f);
-}
-
-const char* CodecPath::codecName() const noexcept
-{
-    return current != nullptr ? current->traits().display : "";
-}
-
-const char* CodecPath::modeName() const noexcept
-{
-    return current != nullptr ? current->traits().modes[static_cast<size_t>(mode)].name : "";
 }
 } // namespace linebird

@@ -247,7 +247,7 @@ std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& sourc
     const auto length = streamBlocks(line, source, sink, channels, setup.blockSize, tail, progress, error);
     line.chain->setFrameStatusListener(nullptr);
     const auto codecFrames =
-        line.chain->realCodec().isActive() ? CodecFrames(line.chain->codecPackets()) : std::nullopt;
+        line.chain->playsRealCodec() ? CodecFrames(line.chain->codecPackets()) : std::nullopt;
     freeLine(std::move(line));
     if (!length)
         return std::nullopt;

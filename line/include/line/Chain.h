@@ -74,13 +74,9 @@ public:
         frames.setStatusListener(listener);
     }
 
-    // How the real codec's packets went since prepare, and which codec and mode play now.
+    // Whether a real codec plays, and how its packets went since prepare.
+    bool playsRealCodec() const noexcept { return codecPath.isActive(); }
     const CodecPath::Counts& codecPackets() const noexcept { return codecPath.counts(); }
-    const CodecPath& realCodec() const noexcept { return codecPath; }
-    void setCodecPacketListener(CodecPath::PacketListener* listener) noexcept
-    {
-        codecPath.setPacketListener(listener);
-    }
 
     ReadOuts readOuts;
 

@@ -17,7 +17,8 @@ namespace linebird
 // The voice through a real codec, in place of the modelled one: resampled to the codec's rate, cut
 // into its packets, encoded, carried (or lost, or damaged) and decoded, and resampled back. The
 // packets leave as soon as they are full, and the voice comes back from a queue primed with one
-// packet's worth of silence, so the path's delay is fixed: the resamplers' and that one packet's.
+// packet's worth of silence, so the path's delay is fixed: the resamplers', that one packet's and
+// the codec's own look-ahead.
 //
 // Everything is made in prepare, for every codec, so switching codecs while playing allocates
 // nothing; a switch starts the path's buffers afresh, while each codec keeps its own history.
@@ -61,9 +62,6 @@ public:
     void processRun(float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
 
     const Counts& counts() const noexcept { return packetCounts; }
-    // The name and mode the phone screen shows, "GSM 13k"; empty for the modelled codec.
-    const char* codecName() const noexcept;
-    const char* modeName() const noexcept;
 
     void setPacketListener(PacketListener* listener) noexcept { packetListener = listener; }
 
@@ -88,7 +86,7 @@ private:
     std::array<Resampler, 2> down, up; // for 8 and 16 kHz codecs
     std::array<int, 2> resamplerDelay{};
 
-    int selected = 0, mode = 0;
+    int selected = 0;
     VoiceCodec* current = nullptr;
     SpeexResamplerState_* currentDown = nullptr;
     SpeexResamplerState_* currentUp = nullptr;

@@ -112,7 +112,7 @@ private:
     void timerCallback() override;
 
     static constexpr int kLatencyChecksPerSecond = 10;
-    bool prepared = false;
+    std::atomic<bool> prepared{false};
 
     std::array<CachedParameter, linebird::kParameterCount> params;
     juce::RangedAudioParameter* const bypassParameter;
