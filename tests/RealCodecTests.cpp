@@ -2,6 +2,7 @@
 // with it.
 
 #include "helpers/Host.h"
+#include "helpers/Levels.h"
 #include "line/RealFft.h"
 #include "shared/Signals.h"
 
@@ -15,25 +16,6 @@ using testing::Host;
 
 namespace
 {
-// The lag within [from, to] at which `output` best matches `input`.
-int bestLag(const std::vector<float>& input, const std::vector<float>& output, int from, int to)
-{
-    int best = from;
-    double bestScore = -1.0e30;
-    for (int lag = from; lag <= to; ++lag)
-    {
-        double score = 0.0;
-        for (size_t i = input.size() / 4; i + static_cast<size_t>(lag) < output.size(); ++i)
-            score += static_cast<double>(input[i]) * output[i + static_cast<size_t>(lag)];
-        if (score > bestScore)
-        {
-            bestScore = score;
-            best = lag;
-        }
-    }
-    return best;
-}
-
 // The power between two frequencies, in dB, from Hann-windowed 4096-point spectra of the second half.
 double bandLevelDb(const std::vector<float>& audio, double rate, double low, double high)
 {
@@ -89,7 +71,7 @@ TEST_CASE(
                 continue;
             host.set("mix", 100.0f);
             const auto wet = host.run(voice, 512);
-            const auto offset = bestLag(voice, wet, latency - 50, latency + 50) - latency;
+            const auto offset = testing::bestLag(voice, wet, latency - 50, latency + 50) - latency;
             if (!modelledOffset)
                 modelledOffset = offset;
             CHECK(std::abs(offset - *modelledOffset) <= static_cast<int>(rate / 24000.0));

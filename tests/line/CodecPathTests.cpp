@@ -1,6 +1,7 @@
 // The real codecs' path alone: that it is the codec, what it lets through, how late, and what a
 // lost or damaged packet becomes.
 
+#include "helpers/Levels.h"
 #include "line/CodecPath.h"
 #include "line/RealFft.h"
 #include "shared/Signals.h"
@@ -222,25 +223,6 @@ BandPower powerAround(const std::vector<float>& audio, double rate, double split
     return power;
 }
 
-// The lag in samples at which `output` best matches `input`.
-int bestLag(const std::vector<float>& input, const std::vector<float>& output, int largest)
-{
-    int best = 0;
-    double bestScore = -1.0;
-    for (int lag = 0; lag <= largest; ++lag)
-    {
-        double score = 0.0;
-        for (size_t i = input.size() / 4; i + static_cast<size_t>(lag) < output.size(); ++i)
-            score += static_cast<double>(input[i]) * output[i + static_cast<size_t>(lag)];
-        if (score > bestScore)
-        {
-            bestScore = score;
-            best = lag;
-        }
-    }
-    return best;
-}
-
 double rms(const std::int16_t* samples, size_t count)
 {
     const auto sum =
@@ -303,7 +285,7 @@ TEST_CASE("the codec path's voice comes back as late as it says")
             Path path(codec, rate);
             INFO(path.traits.choice << " at " << rate << " Hz");
             const auto input = signals::whiteNoise(static_cast<int>(rate), 0.25f);
-            const auto lag = bestLag(input, path.run(input), 2 * path.path.latency());
+            const auto lag = testing::bestLag(input, path.run(input), 0, 2 * path.path.latency());
             // G.711 codes the waveform sample for sample; the others match it only roughly.
             if (codec == RealCodec::g711)
                 CHECK(lag == path.path.latency());
