@@ -19,7 +19,7 @@ from . import _linebird
 
 __version__ = _linebird.VERSION
 
-__all__ = ["parameters", "line_types", "codecs", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
+__all__ = ["parameters", "line_types", "codecs", "presets", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
            "LARGEST_SEED"]
 
 # The engine's own limits and defaults, as linebird-render has them.
@@ -53,18 +53,28 @@ def codecs():
     return _linebird.codecs()
 
 
-def render(audio, sample_rate, *, seed=DEFAULT_SEED, block=_linebird.DEFAULT_BLOCK, tail=False, **settings):
+def presets():
+    """The factory presets, as dicts: name, and settings, the parameters a preset changes from their
+    defaults (by ID: a choice's text or a number). render(..., preset=NAME) and linebird-render
+    --preset NAME take them by name, in any case."""
+    return _linebird.presets()
+
+
+def render(audio, sample_rate, *, seed=DEFAULT_SEED, block=_linebird.DEFAULT_BLOCK, tail=False, preset=None,
+           **settings):
     """The audio through a fresh line, as linebird-render renders a file of it: returns (output,
     status). The output is float32 in the input's shape, lined up with it sample for sample (the
     line's latency removed), longer by the line's tail when tail=True. status is a numpy array of
     STATUS_DTYPE. The same audio, settings, seed and block give the same samples as linebird-render
-    writes to a 32-bit float file."""
+    writes to a 32-bit float file. A factory preset (see presets()) sets the line first, and the
+    settings then change it, as linebird-render's --preset comes before every --set."""
     frames = _frames_of(audio, "audio")
     if len(frames) == 0:
         raise ValueError("audio is empty: there is nothing to render")
     if not isinstance(tail, (bool, np.bool_)):
         raise TypeError(f"tail must be True or False, not {tail!r}")
-    output, rows = _linebird.render(frames, sample_rate, seed, block, bool(tail), _setting_texts(settings))
+    texts = _setting_texts(_preset_settings(preset)) + _setting_texts(settings)
+    output, rows = _linebird.render(frames, sample_rate, seed, block, bool(tail), texts)
     return _shaped_as(output, audio), np.array(rows, dtype=STATUS_DTYPE)
 
 
@@ -207,6 +217,17 @@ def _check_text(what, text):
         raise ValueError(f"{what} {text!r} holds a lone surrogate ({text[error.start]!r}), which is no "
                          f"character") from None
     return text
+
+
+def _preset_settings(name):
+    if name is None:
+        return {}
+    if not isinstance(name, str):
+        raise TypeError(f"preset must be a factory preset's name, not {name!r}")
+    for preset in _linebird.presets():
+        if preset["name"].casefold() == name.strip().casefold():
+            return preset["settings"]
+    raise ValueError(f"no factory preset is called {name!r}: see linebird.presets()")
 
 
 def _setting_texts(settings):

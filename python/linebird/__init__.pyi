@@ -8,7 +8,7 @@ import numpy as np
 import numpy.typing as npt
 
 __version__: str
-__all__ = ["parameters", "line_types", "codecs", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
+__all__ = ["parameters", "line_types", "codecs", "presets", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
            "LARGEST_SEED"]
 
 # A setting: a number in the parameter's own units, or a choice's text.
@@ -31,6 +31,10 @@ class _LineType(TypedDict):
     low_hz: float
     high_hz: float
     coded: bool
+
+class _Preset(TypedDict):
+    name: str
+    settings: dict[str, float | str]
 
 class _CodecMode(TypedDict):
     name: str
@@ -57,6 +61,11 @@ def line_types() -> list[_LineType]:
     """The line types as dicts: name (the type setting's choice), low_hz and high_hz (the pass band)
     and coded (whether a codec carries the voice, so dropouts can garble it)."""
 
+def presets() -> list[_Preset]:
+    """The factory presets, as dicts: name, and settings, the parameters a preset changes from their
+    defaults (by ID: a choice's text or a number). render(..., preset=NAME) and linebird-render
+    --preset NAME take them by name, in any case."""
+
 def codecs() -> list[_Codec]:
     """The real codecs the codec setting offers besides "Modelled", as dicts: name (the setting's
     choice), sample_rate, frame_ms, and modes, slowest first, each with its name and bits_per_second.
@@ -69,6 +78,7 @@ def render(
     seed: int = ...,
     block: int = ...,
     tail: bool = False,
+    preset: str | None = None,
     # settings by ID
     bypass: _Setting = ...,
     type: _Setting = ...,
@@ -88,7 +98,8 @@ def render(
     status). The output is float32 in the input's shape, lined up with it sample for sample (the
     line's latency removed), longer by the line's tail when tail=True. status is a numpy array of
     STATUS_DTYPE. The same audio, settings, seed and block give the same samples as linebird-render
-    writes to a 32-bit float file.
+    writes to a 32-bit float file. A factory preset (see presets()) sets the line first, and the
+    settings then change it, as linebird-render's --preset comes before every --set.
 
     Settings by ID, each a number in its units or a choice's text:
         bypass     Active, Bypass (default Active)

@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 
+#include "line/FactoryPresets.h"
 #include "line/LineProfile.h"
 #include "line/Parameters.h"
 #include "line/VoiceCodec.h"
@@ -77,6 +78,30 @@ py::list codecs()
         entry["sample_rate"] = traits.sampleRate;
         entry["frame_ms"] = 1000.0 * traits.frameSamples / traits.sampleRate;
         entry["modes"] = modes;
+        list.append(entry);
+    }
+    return list;
+}
+
+// Each setting as a manifest records it: a choice's text, or the number.
+py::list presets()
+{
+    py::list list;
+    for (const auto& preset : linebird::factoryPresets())
+    {
+        py::dict settings;
+        for (const auto& [param, value] : preset.settings)
+        {
+            const auto& declaration = linebird::declarationOf(param);
+            if (declaration.isChoice())
+                settings[declaration.id.toRawUTF8()] =
+                    declaration.choices[juce::roundToInt(value)].toStdString();
+            else
+                settings[declaration.id.toRawUTF8()] = value;
+        }
+        py::dict entry;
+        entry["name"] = preset.name;
+        entry["settings"] = settings;
         list.append(entry);
     }
     return list;

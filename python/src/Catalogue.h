@@ -8,4 +8,5 @@ namespace catalogue
 pybind11::list parameters();
 pybind11::list lineTypes();
 pybind11::list codecs();
+pybind11::list presets();
 } // namespace catalogue

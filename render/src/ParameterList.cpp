@@ -1,5 +1,6 @@
 #include "render/ParameterList.h"
 
+#include "line/FactoryPresets.h"
 #include "line/LineProfile.h"
 #include "line/Parameters.h"
 #include "line/VoiceCodec.h"
@@ -58,6 +59,10 @@ juce::String parameterList()
              << 1000 * traits.frameSamples / traits.sampleRate << "-ms packets, "
              << modes.joinIntoString(", ") << "\n";
     }
+
+    text << "\nFactory presets (--preset NAME, quoted where it has spaces):\n";
+    for (const auto& preset : linebird::factoryPresets())
+        text << "  " << preset.name << "\n";
     return text;
 }
 } // namespace linebird::render

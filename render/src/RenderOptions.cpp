@@ -1,8 +1,11 @@
 #include "render/RenderOptions.h"
 
 #include "render/OutputFormats.h"
+#include "render/PresetState.h"
 #include "render/Presets.h"
 #include "render/Variation.h"
+
+#include "line/FactoryPresets.h"
 
 namespace linebird::render
 {
@@ -143,7 +146,7 @@ private:
         else if (option == "--set")
             return takeSetting(value);
         else if (option == "--preset")
-            return takePreset(fileFromArgument(value));
+            return takePreset(value);
         else if (option == "--save-preset")
             options.savePreset = fileFromArgument(value);
         else if (option == "--status")
@@ -182,11 +185,21 @@ private:
         return variation.has_value();
     }
 
-    bool takePreset(const juce::File& file)
+    // A preset file, or else a factory preset by name; a file of the same name comes first.
+    bool takePreset(const juce::String& value)
     {
+        const auto file = fileFromArgument(value);
+        const auto* factory = file.exists() ? nullptr : linebird::findFactoryPreset(value);
+        if (factory != nullptr)
+        {
+            options.presetState = presetstate::blobOf(factory->lineSettings());
+            return true;
+        }
         const auto state = presets::read(file, error);
         if (state)
             options.presetState = *state;
+        else if (!file.exists())
+            error << " (nor is it a factory preset: see --list)";
         return state.has_value();
     }
 
@@ -347,10 +360,11 @@ juce::String renderHelp()
            "  -o OUTPUT            the output file of the one INPUT\n"
            "  -d OUTDIR            every INPUT goes into OUTDIR under its own name\n"
            "  --set ID=VALUE       a parameter, in its own units or by a choice's text (type=Walkie)\n"
-           "  --preset FILE        start from a preset: a state saved by the plug-in, binary or XML\n"
+           "  --preset FILE|NAME   start from a preset: a state saved by the plug-in, binary or XML, or\n"
+           "                       a factory preset by name (--list shows them)\n"
            "  --save-preset FILE   save the settings as a preset (XML if FILE ends in .xml); no INPUT "
            "needed\n"
-           "  --list               print the parameters and the line types, then stop\n"
+           "  --list               print the parameters, line types, codecs and presets, then stop\n"
            "  --version            print the version, then stop\n"
            "  --bits 16|24|32      output bit depth (32 is floating point); default: the input's\n"
            "  --tail               keep the line's tail after the input ends\n"

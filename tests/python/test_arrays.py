@@ -273,3 +273,28 @@ def test_a_real_codec_renders_aligned_and_its_lost_and_damaged_packets_are_count
         edges = sum(1 for a, b in zip(spans, spans[1:]) if b[0] != a[1]) + 1
         assert frames[key] > 0
         assert abs(frames[key] * 0.02 - seconds) <= 0.02 * (2 * edges + 2), (label, frames[key], seconds, edges)
+
+
+def test_factory_presets_render_by_name_as_linebird_render_renders_them(render_tool, tmp_path):
+    listing = render_tool("--list").stdout
+    names = [p["name"] for p in linebird.presets()]
+    assert len(names) >= 20 and listing.split("Factory presets")[1].split("\n")[1:-1] == [f"  {n}" for n in names]
+
+    rate = 48000
+    take = voice(1.0, rate)
+    write_float_wav(tmp_path / "in.wav", take, rate)
+    for preset in linebird.presets()[:3] + [p for p in linebird.presets() if "codec" in p["settings"]][:2]:
+        name = preset["name"]
+        # The name in another case, as a user types it; then the same settings given one by one.
+        out = tmp_path / "by-name.wav"
+        assert render_tool("--bits", 32, "--preset", name.upper(), tmp_path / "in.wav", "-o", out).returncode == 0
+        expected, _ = read_float_wav(out)
+        by_name, _ = linebird.render(take, rate, preset=name.lower())
+        by_settings, _ = linebird.render(take, rate, **preset["settings"])
+        assert by_name.tobytes() == expected.tobytes() == by_settings.tobytes(), name
+        # Settings after the preset change it, as --set after --preset does.
+        quieter, _ = linebird.render(take, rate, preset=name, output=-6)
+        assert not np.array_equal(quieter, by_name)
+
+    with pytest.raises(ValueError, match="no factory preset"):
+        linebird.render(take, rate, preset="Tin Can Telephone")
