@@ -82,8 +82,8 @@ void CodecPath::prepare(double newHostRate, int largestRun)
             static_cast<int>(std::lrint(traits.delay * hostRate / traits.sampleRate));
     }
 
-    // A run at the host's rate is at most twice as many samples at 16 kHz as at 8 kHz, and at
-    // most 2 x 16000 / 8000 at the lowest host rate.
+    // A run at the host's rate comes to at most largestRun x 16000 / hostRate samples at the
+    // faster codec rate, and a few more as the resampler rounds.
     const auto codecSamplesPerRun = static_cast<size_t>(std::ceil(largestRun * 16000.0 / hostRate)) + 16;
     atCodecRate.assign(codecSamplesPerRun, 0.0f);
     decodedAtCodecRate.assign(largestFrame, 0.0f);

@@ -17,8 +17,6 @@ float type(int profile)
     return static_cast<float>(profile);
 }
 
-constexpr float kModelled = 0.0f;
-
 std::vector<FactoryPreset> makePresets()
 {
     using namespace lineprofile;
@@ -47,8 +45,7 @@ std::vector<FactoryPreset> makePresets()
           {Param::codec, codec(RealCodec::opus)},
           {Param::quality, 15.0f},
           {Param::dropouts, 50.0f}}},
-        {"Internet Call Dropping Out",
-         {{Param::type, type(internet)}, {Param::codec, kModelled}, {Param::dropouts, 70.0f}}},
+        {"Internet Call Dropping Out", {{Param::type, type(internet)}, {Param::dropouts, 70.0f}}},
         {"Office Desk Phone",
          {{Param::type, type(vintage)},
           {Param::codec, codec(RealCodec::g711)},

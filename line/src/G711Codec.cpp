@@ -21,6 +21,8 @@ namespace
 class G711Codec final : public VoiceCodec
 {
 public:
+    G711Codec() : VoiceCodec(traitsOf(RealCodec::g711)) {}
+
     ~G711Codec() override
     {
         if (codec != nullptr)
@@ -28,8 +30,6 @@ public:
         if (concealment != nullptr)
             plc_free(concealment);
     }
-
-    G711Codec() : VoiceCodec(traitsOf(RealCodec::g711)) {}
 
     void prepare() override
     {

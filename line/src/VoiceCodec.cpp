@@ -2,6 +2,7 @@
 
 #include "VoiceCodecs.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 

@@ -31,35 +31,6 @@ public:
     // mono host's one channel (right null) is kept for both sides, so a later stereo block finds it.
     void processRun(float* l, float* r, int count) noexcept LINEBIRD_NONBLOCKING
     {
-        if (delay == static_cast<int>(left.size()))
-            swapThroughRing(l, r, count);
-        else
-            readBehind(l, r, count);
-    }
-
-private:
-    // The delay is the whole ring: each slot is read and refilled at once.
-    void swapThroughRing(float* l, float* r, int count) noexcept LINEBIRD_NONBLOCKING
-    {
-        const auto length = static_cast<int>(left.size());
-        for (int done = 0; done < count;)
-        {
-            const auto run = std::min(count - done, length - position);
-            const auto at = static_cast<size_t>(position);
-            if (r != nullptr)
-                std::swap_ranges(r + done, r + done + run, right.begin() + static_cast<long>(at));
-            else
-                std::copy_n(l + done, run, right.begin() + static_cast<long>(at));
-            std::swap_ranges(l + done, l + done + run, left.begin() + static_cast<long>(at));
-            position += run;
-            if (position == length)
-                position = 0;
-            done += run;
-        }
-    }
-
-    void readBehind(float* l, float* r, int count) noexcept LINEBIRD_NONBLOCKING
-    {
         const auto length = static_cast<int>(left.size());
         auto read = position - delay < 0 ? position - delay + length : position - delay;
         for (int i = 0; i < count; ++i)
@@ -76,6 +47,7 @@ private:
         }
     }
 
+private:
     std::vector<float> left, right;
     int position = 0, delay = 1;
 };
