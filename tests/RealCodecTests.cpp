@@ -4,6 +4,7 @@
 #include "helpers/Host.h"
 #include "helpers/Levels.h"
 #include "line/RealFft.h"
+#include "line/VoiceCodec.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
@@ -48,18 +49,19 @@ TEST_CASE(
         // from the latency, as they do around the modelled codec: the coded voice must land where the
         // modelled one does, each against its own latency.
         std::optional<int> modelledOffset;
-        for (const auto codec : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+        for (int codec = 0; codec <= kRealCodecCount; ++codec)
         {
             Host host(rate);
             testing::makeLineClean(host);
-            host.set("codec", codec);
+            host.set("codec", static_cast<float>(codec));
             host.prepare();
             const auto latency = host.processor->getLatencySamples();
             INFO(rate << " Hz, codec " << codec << ", latency " << latency);
-            if (codec > 0.0f)
+            // A packet and the resamplers' 8 ms, and at most Speex's 14 ms of look-ahead.
+            if (codec > 0)
             {
                 CHECK(latency > static_cast<int>(0.02 * rate));
-                CHECK(latency < static_cast<int>(0.04 * rate));
+                CHECK(latency < static_cast<int>(0.045 * rate));
             }
 
             host.set("mix", 0.0f);
@@ -67,7 +69,7 @@ TEST_CASE(
             CHECK(std::equal(voice.begin(), voice.end() - latency, dry.begin() + latency));
 
             // G.711 codes the waveform itself; the others match it only roughly.
-            if (codec > 1.0f)
+            if (codec > 1)
                 continue;
             host.set("mix", 100.0f);
             const auto wet = host.run(voice, 512);
@@ -98,10 +100,10 @@ TEST_CASE("through the whole line a real codec adds nothing above the band that 
             return bandLevelDb(out, rate, 8000.0, rate / 2.0) - bandLevelDb(out, rate, 300.0, 3400.0);
         };
         const auto modelled = aboveBand(0.0f);
-        for (const auto codec : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+        for (int codec = 1; codec <= kRealCodecCount; ++codec)
         {
             INFO(rate << " Hz, codec " << codec << ": modelled " << modelled);
-            CHECK(aboveBand(codec) <= std::max(modelled + 1.0, -80.0));
+            CHECK(aboveBand(static_cast<float>(codec)) <= std::max(modelled + 1.0, -80.0));
         }
     }
 }

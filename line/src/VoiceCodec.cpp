@@ -69,6 +69,25 @@ const CodecTraits& traitsOf(RealCodec codec)
           {"24k", 24000},
           {"32k", 32000},
           {"40k", 40000}}},
+        {"Speex",
+         "Speex",
+         16000,
+         320,
+         106,
+         0,
+         223,
+         false,
+         {{"3.95k", 3950},
+          {"5.75k", 5750},
+          {"7.75k", 7750},
+          {"9.8k", 9800},
+          {"12.8k", 12800},
+          {"16.8k", 16800},
+          {"20.6k", 20600},
+          {"23.8k", 23800},
+          {"27.8k", 27800},
+          {"34.2k", 34200},
+          {"42.2k", 42200}}},
     }};
     return all[static_cast<size_t>(static_cast<int>(codec) - 1)];
 }
@@ -87,6 +106,8 @@ std::unique_ptr<VoiceCodec> makeVoiceCodec(RealCodec codec)
         return makeAmrWbCodec();
     case RealCodec::opus:
         return makeOpusCodec();
+    case RealCodec::speex:
+        return makeSpeexCodec();
     }
     return nullptr;
 }

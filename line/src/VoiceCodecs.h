@@ -10,4 +10,5 @@ std::unique_ptr<VoiceCodec> makeGsmCodec();
 std::unique_ptr<VoiceCodec> makeAmrNbCodec();
 std::unique_ptr<VoiceCodec> makeAmrWbCodec();
 std::unique_ptr<VoiceCodec> makeOpusCodec();
+std::unique_ptr<VoiceCodec> makeSpeexCodec();
 } // namespace linebird

@@ -12,6 +12,7 @@
 #include <opencore-amrnb/interf_enc.h>
 #include <opencore-amrwb/dec_if.h>
 #include <opus.h>
+#include <speex/speex.h>
 #include <vo-amrwbenc/enc_if.h>
 
 // telephony.h, then bit_operations.h, before any other of spandsp's headers.
@@ -28,8 +29,8 @@ using namespace linebird;
 
 namespace
 {
-constexpr RealCodec kCodecs[] = {RealCodec::g711, RealCodec::gsm, RealCodec::amrNb, RealCodec::amrWb,
-                                 RealCodec::opus};
+constexpr RealCodec kCodecs[] = {RealCodec::g711,  RealCodec::gsm,  RealCodec::amrNb,
+                                 RealCodec::amrWb, RealCodec::opus, RealCodec::speex};
 constexpr double kRates[] = {44100.0, 48000.0, 96000.0};
 
 // Every packet as it passed: what went into the encoder, what reached the decoder, what came out.
@@ -186,6 +187,36 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
             });
         opus_encoder_destroy(encoder);
         opus_decoder_destroy(decoder);
+        return coded;
+    }
+    case RealCodec::speex:
+    {
+        auto* encoder = speex_encoder_init(&speex_wb_mode);
+        auto* decoder = speex_decoder_init(&speex_wb_mode);
+        auto quality = mode;
+        speex_encoder_ctl(encoder, SPEEX_SET_QUALITY, &quality);
+        SpeexBits encoded, received;
+        speex_bits_init(&encoded);
+        speex_bits_init(&received);
+        auto coded = codeFrames(
+            input, frame,
+            [&](const std::int16_t* in, std::uint8_t* out)
+            {
+                std::vector<std::int16_t> samples(in, in + frame);
+                speex_bits_reset(&encoded);
+                speex_encode_int(encoder, samples.data(), &encoded);
+                return speex_bits_write(&encoded, reinterpret_cast<char*>(out), 1500);
+            },
+            [&](const std::vector<std::uint8_t>& p, std::int16_t* out)
+            {
+                speex_bits_read_from(&received, reinterpret_cast<const char*>(p.data()),
+                                     static_cast<int>(p.size()));
+                REQUIRE(speex_decode_int(decoder, &received, out) == 0);
+            });
+        speex_bits_destroy(&encoded);
+        speex_bits_destroy(&received);
+        speex_encoder_destroy(encoder);
+        speex_decoder_destroy(decoder);
         return coded;
     }
     }

@@ -75,8 +75,9 @@ enum class RealCodec
     amrNb,
     amrWb,
     opus,
+    speex,
 };
-constexpr int kRealCodecCount = 5;
+constexpr int kRealCodecCount = 6;
 
 std::unique_ptr<VoiceCodec> makeVoiceCodec(RealCodec codec);
 const CodecTraits& traitsOf(RealCodec codec);
