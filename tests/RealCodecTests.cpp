@@ -68,8 +68,9 @@ TEST_CASE(
             const auto dry = host.run(voice, 333);
             CHECK(std::equal(voice.begin(), voice.end() - latency, dry.begin() + latency));
 
-            // G.711 codes the waveform itself; the others match it only roughly.
-            if (codec > 1)
+            // G.711 and G.722 code the waveform itself; the others match it only roughly.
+            if (codec != 0 && codec != static_cast<int>(RealCodec::g711) &&
+                codec != static_cast<int>(RealCodec::g722))
                 continue;
             host.set("mix", 100.0f);
             const auto wet = host.run(voice, 512);

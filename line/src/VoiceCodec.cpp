@@ -88,6 +88,7 @@ const CodecTraits& traitsOf(RealCodec codec)
           {"27.8k", 27800},
           {"34.2k", 34200},
           {"42.2k", 42200}}},
+        {"G.722", "G.722", 16000, 320, 160, 0, 22, false, {{"64k", 64000}}},
     }};
     return all[static_cast<size_t>(static_cast<int>(codec) - 1)];
 }
@@ -108,6 +109,8 @@ std::unique_ptr<VoiceCodec> makeVoiceCodec(RealCodec codec)
         return makeOpusCodec();
     case RealCodec::speex:
         return makeSpeexCodec();
+    case RealCodec::g722:
+        return makeG722Codec();
     }
     return nullptr;
 }

@@ -11,4 +11,5 @@ std::unique_ptr<VoiceCodec> makeAmrNbCodec();
 std::unique_ptr<VoiceCodec> makeAmrWbCodec();
 std::unique_ptr<VoiceCodec> makeOpusCodec();
 std::unique_ptr<VoiceCodec> makeSpeexCodec();
+std::unique_ptr<VoiceCodec> makeG722Codec();
 } // namespace linebird

@@ -21,6 +21,7 @@
 #include <spandsp/bit_operations.h>
 
 #include <spandsp/g711.h>
+#include <spandsp/g722.h>
 
 #include <cmath>
 #include <numeric>
@@ -29,8 +30,8 @@ using namespace linebird;
 
 namespace
 {
-constexpr RealCodec kCodecs[] = {RealCodec::g711,  RealCodec::gsm,  RealCodec::amrNb,
-                                 RealCodec::amrWb, RealCodec::opus, RealCodec::speex};
+constexpr RealCodec kCodecs[] = {RealCodec::g711, RealCodec::gsm,   RealCodec::amrNb, RealCodec::amrWb,
+                                 RealCodec::opus, RealCodec::speex, RealCodec::g722};
 constexpr double kRates[] = {44100.0, 48000.0, 96000.0};
 
 // Every packet as it passed: what went into the encoder, what reached the decoder, what came out.
@@ -217,6 +218,19 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
         speex_bits_destroy(&received);
         speex_encoder_destroy(encoder);
         speex_decoder_destroy(decoder);
+        return coded;
+    }
+    case RealCodec::g722:
+    {
+        auto* encoder = g722_encode_init(nullptr, 64000, 0);
+        auto* decoder = g722_decode_init(nullptr, 64000, 0);
+        auto coded = codeFrames(
+            input, frame,
+            [&](const std::int16_t* in, std::uint8_t* out) { return g722_encode(encoder, out, in, frame); },
+            [&](const std::vector<std::uint8_t>& p, std::int16_t* out)
+            { REQUIRE(g722_decode(decoder, out, p.data(), static_cast<int>(p.size())) == frame); });
+        g722_encode_free(encoder);
+        g722_decode_free(decoder);
         return coded;
     }
     }

@@ -76,8 +76,9 @@ enum class RealCodec
     amrWb,
     opus,
     speex,
+    g722,
 };
-constexpr int kRealCodecCount = 6;
+constexpr int kRealCodecCount = 7;
 
 std::unique_ptr<VoiceCodec> makeVoiceCodec(RealCodec codec);
 const CodecTraits& traitsOf(RealCodec codec);
