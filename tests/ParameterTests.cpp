@@ -21,7 +21,7 @@ const ExpectedParameter kParameters[] = {
     {"gate", "Gate", 0, 100, 1, 40, "%", 0},         {"leveler", "Leveler", 0, 100, 1, 50, "%", 0},
     {"speaker", "Speaker", 0, 100, 1, 30, "%", 0},   {"noise", "Noise", 0, 100, 1, 20, "%", 0},
     {"noisemode", "Noise Mode", 0, 1, 1, 0, "", 2},  {"mix", "Mix", 0, 100, 1, 100, "%", 0},
-    {"output", "Output", -24, 12, 0.1f, 0, "dB", 0}, {"codec", "Codec", 0, 7, 1, 0, "", 8},
+    {"output", "Output", -24, 12, 0.1f, 0, "dB", 0}, {"codec", "Codec", 0, 8, 1, 0, "", 9},
 };
 } // namespace
 
@@ -58,7 +58,7 @@ TEST_CASE("the host sees twelve parameters in order with their names, ranges, de
     CHECK(dynamic_cast<juce::AudioParameterChoice*>(params[8])->choices.joinIntoString(",") ==
           "With Signal,Always");
     CHECK(dynamic_cast<juce::AudioParameterChoice*>(params[11])->choices.joinIntoString(",") ==
-          "Modelled,G.711,GSM,AMR-NB,AMR-WB,Opus,Speex,G.722");
+          "Modelled,G.711,GSM,AMR-NB,AMR-WB,Opus,Speex,G.722,G.729");
     CHECK(params[10]->getText(params[10]->getValue(), 16) == "0.0");
     CHECK(params[2]->getText(params[2]->getValue(), 16) == "60");
 }

@@ -135,6 +135,7 @@ TEST_CASE("the display names a real codec and the mode quality picks, and nothin
     CHECK(PhoneScreen::codecText(5, 0.0f) == "Opus 6k");
     CHECK(PhoneScreen::codecText(6, 0.5f) == "Speex 16.8k");
     CHECK(PhoneScreen::codecText(7, 0.0f) == "G.722 64k");
+    CHECK(PhoneScreen::codecText(8, 1.0f) == "G.729 8k");
 }
 
 TEST_CASE("call timer shows minutes modulo 100 and seconds, or dashes when bypassed", "[phone]")

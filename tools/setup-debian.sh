@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build ccache pkg-config g++ clang-22 libclang-rt-22-dev llvm-22 clang-format
     juce-modules-source catch2 libfftw3-dev nlohmann-json3-dev
     libspeexdsp-dev libspandsp-dev libgsm1-dev libopencore-amrnb-dev libopencore-amrwb-dev libvo-amrwbenc-dev
-    libopus-dev libspeex-dev
+    libopus-dev libspeex-dev libbcg729-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libsndfile1-dev libmpg123-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev

@@ -89,6 +89,7 @@ const CodecTraits& traitsOf(RealCodec codec)
           {"34.2k", 34200},
           {"42.2k", 42200}}},
         {"G.722", "G.722", 16000, 320, 160, 0, 22, false, {{"64k", 64000}}},
+        {"G.729", "G.729", 8000, 160, 20, 0, 40, false, {{"8k", 8000}}},
     }};
     return all[static_cast<size_t>(static_cast<int>(codec) - 1)];
 }
@@ -111,6 +112,8 @@ std::unique_ptr<VoiceCodec> makeVoiceCodec(RealCodec codec)
         return makeSpeexCodec();
     case RealCodec::g722:
         return makeG722Codec();
+    case RealCodec::g729:
+        return makeG729Codec();
     }
     return nullptr;
 }

@@ -12,4 +12,5 @@ std::unique_ptr<VoiceCodec> makeAmrWbCodec();
 std::unique_ptr<VoiceCodec> makeOpusCodec();
 std::unique_ptr<VoiceCodec> makeSpeexCodec();
 std::unique_ptr<VoiceCodec> makeG722Codec();
+std::unique_ptr<VoiceCodec> makeG729Codec();
 } // namespace linebird

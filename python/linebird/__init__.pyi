@@ -113,7 +113,7 @@ def render(
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
-        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722 (default Modelled)
+        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
     """
 
 def draw(
@@ -155,7 +155,7 @@ def draw(
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
-        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722 (default Modelled)
+        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
     """
 
 class Line:
@@ -177,7 +177,7 @@ class Line:
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
-        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722 (default Modelled)
+        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
     """
 
     def __init__(
@@ -240,7 +240,7 @@ class Line:
             noisemode  With Signal, Always (default With Signal)
             mix        0 to 100 % (default 100 %)
             output     -24 to 12 dB (default 0 dB)
-            codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722 (default Modelled)
+            codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
         """
     def reset(self) -> None:
         """Back to the line as it was made, keeping the settings since: the same seed starts again,

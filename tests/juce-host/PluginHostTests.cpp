@@ -129,8 +129,8 @@ TEST_CASE("the hosted plug-ins tell the host of a real codec's latency when the 
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
             }
         };
-        // A host's value spans the choices from 0 to 1: GSM is choice 2 of 0 to 7.
-        codec->setValueNotifyingHost(2.0f / 7.0f);
+        // A host's value spans the choices from 0 to 1: GSM is choice 2 of 0 to 8.
+        codec->setValueNotifyingHost(2.0f / 8.0f);
         playOn();
         CHECK(plugin->getLatencySamples() == 1348);
         codec->setValueNotifyingHost(0.0f);

@@ -15,6 +15,13 @@
 #include <speex/speex.h>
 #include <vo-amrwbenc/enc_if.h>
 
+// bcg729's headers leave their C linkage unsaid.
+extern "C"
+{
+#include <bcg729/decoder.h>
+#include <bcg729/encoder.h>
+}
+
 // telephony.h, then bit_operations.h, before any other of spandsp's headers.
 #include <spandsp/telephony.h>
 
@@ -31,7 +38,7 @@ using namespace linebird;
 namespace
 {
 constexpr RealCodec kCodecs[] = {RealCodec::g711, RealCodec::gsm,   RealCodec::amrNb, RealCodec::amrWb,
-                                 RealCodec::opus, RealCodec::speex, RealCodec::g722};
+                                 RealCodec::opus, RealCodec::speex, RealCodec::g722,  RealCodec::g729};
 constexpr double kRates[] = {44100.0, 48000.0, 96000.0};
 
 // Every packet as it passed: what went into the encoder, what reached the decoder, what came out.
@@ -231,6 +238,29 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
             { REQUIRE(g722_decode(decoder, out, p.data(), static_cast<int>(p.size())) == frame); });
         g722_encode_free(encoder);
         g722_decode_free(decoder);
+        return coded;
+    }
+    case RealCodec::g729:
+    {
+        auto* encoder = initBcg729EncoderChannel(0);
+        auto* decoder = initBcg729DecoderChannel();
+        // Two 10-ms frames of 10 bytes to a packet.
+        auto coded = codeFrames(
+            input, frame,
+            [&](const std::int16_t* in, std::uint8_t* out)
+            {
+                std::uint8_t first = 0, second = 0;
+                bcg729Encoder(encoder, in, out, &first);
+                bcg729Encoder(encoder, in + 80, out + 10, &second);
+                return first + second;
+            },
+            [&](const std::vector<std::uint8_t>& p, std::int16_t* out)
+            {
+                bcg729Decoder(decoder, p.data(), 10, 0, 0, 0, out);
+                bcg729Decoder(decoder, p.data() + 10, 10, 0, 0, 0, out + 80);
+            });
+        closeBcg729EncoderChannel(encoder);
+        closeBcg729DecoderChannel(decoder);
         return coded;
     }
     }

@@ -40,7 +40,7 @@ local PARAM_IDS = { "bypass", "type", "quality", "dropouts", "gate", "leveler",
 local CHOICES = {
   bypass = { "Active", "Bypass" },
   noisemode = { "With Signal", "Always" },
-  codec = { "Modelled", "G.711", "GSM", "AMR-NB", "AMR-WB", "Opus", "Speex", "G.722" },
+  codec = { "Modelled", "G.711", "GSM", "AMR-NB", "AMR-WB", "Opus", "Speex", "G.722", "G.729" },
 }
 local LINE_APART_DB = 2.0   -- each line meters the test tones at its own level
 local QUIET_DB = -70.0      -- "With Signal" on silence: the noise follows the closed gate

@@ -32,7 +32,8 @@ PARAMETERS = {
     "noisemode": (0, None, None, 2),
     "mix": (0, 100, 100, None),
     "output": (-24, 12, 0, None),
-    "codec": (0, 7, 0, ["Modelled", "G.711", "GSM", "AMR-NB", "AMR-WB", "Opus", "Speex", "G.722"]),
+    "codec": (0, 8, 0, ["Modelled", "G.711", "GSM", "AMR-NB", "AMR-WB", "Opus", "Speex", "G.722",
+                        "G.729"]),
 }
 ORDER = ["bypass", "type", "quality", "dropouts", "gate", "leveler",
          "speaker", "noise", "noisemode", "mix", "output", "codec"]

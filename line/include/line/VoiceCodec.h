@@ -77,8 +77,9 @@ enum class RealCodec
     opus,
     speex,
     g722,
+    g729,
 };
-constexpr int kRealCodecCount = 7;
+constexpr int kRealCodecCount = 8;
 
 std::unique_ptr<VoiceCodec> makeVoiceCodec(RealCodec codec);
 const CodecTraits& traitsOf(RealCodec codec);
