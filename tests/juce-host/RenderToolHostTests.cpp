@@ -76,17 +76,34 @@ juce::AudioBuffer<float> readWav(const juce::File& file)
     return audio;
 }
 
-// The hosted plug-in with no transport, in blocks of 512, and its latency taken off the front.
-juce::AudioBuffer<float> renderHosted(juce::AudioPluginInstance& plugin,
-                                      const juce::AudioBuffer<float>& input)
+// The line's latency at rest: one frame.
+constexpr int kModelledLatency = 1024;
+
+// The latency the host hears of once the plug-in plays. The plug-in tells of a loaded codec's
+// latency from the message thread; a VST3 passes it on there, an LV2 on a port its next block
+// writes. The blocks move the line's random draws on, so the plug-in that tells is not the one
+// that renders.
+int latencyHeardFrom(juce::AudioPluginInstance& plugin)
 {
     plugin.setPlayConfigDetails(2, 2, kRate, kBlock);
     plugin.prepareToPlay(kRate, kBlock);
-    // A VST3 announces its latency through the message thread, as it would in any host.
-    for (int wait = 0; wait < 20 && plugin.getLatencySamples() == 0; ++wait)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    const auto latency = plugin.getLatencySamples();
-    REQUIRE(latency == 1024);
+    for (int block = 0; block < 2; ++block)
+    {
+        juce::AudioBuffer<float> silence(2, kBlock);
+        silence.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock(silence, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    }
+    return plugin.getLatencySamples();
+}
+
+// The hosted plug-in with no transport, in blocks of 512, and its latency taken off the front.
+juce::AudioBuffer<float> renderHosted(juce::AudioPluginInstance& plugin,
+                                      const juce::AudioBuffer<float>& input, int latency)
+{
+    plugin.setPlayConfigDetails(2, 2, kRate, kBlock);
+    plugin.prepareToPlay(kRate, kBlock);
     const auto length = input.getNumSamples();
     juce::AudioBuffer<float> all(2, length + latency + kBlock);
     all.clear();
@@ -102,6 +119,16 @@ juce::AudioBuffer<float> renderHosted(juce::AudioPluginInstance& plugin,
     for (int ch = 0; ch < 2; ++ch)
         aligned.copyFrom(ch, 0, all, ch, latency, length);
     return aligned;
+}
+
+float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    REQUIRE(a.getNumSamples() == b.getNumSamples());
+    float largest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max(largest, std::abs(a.getSample(ch, i) - b.getSample(ch, i)));
+    return largest;
 }
 
 // What a host keeps for a VST3: the component's own state inside JUCE's host wrapper.
@@ -136,6 +163,29 @@ float presetValue(const juce::File& xmlPreset, const juce::String& id)
     FAIL("the preset has no " << id);
     return 0.0f;
 }
+
+// A .vstpreset loaded as a host loads one: by the VST3 SDK's own reader, which checks that the file
+// is for this plug-in's processor.
+bool loadVstPreset(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& preset)
+{
+    struct Loader : juce::ExtensionsVisitor
+    {
+        explicit Loader(const juce::MemoryBlock& bytes) : preset(bytes) {}
+        void visitVST3Client(const VST3Client& client) override { loaded = client.setPreset(preset); }
+        const juce::MemoryBlock& preset;
+        bool loaded = false;
+    } loader(preset);
+    plugin.getExtensions(loader);
+    return loader.loaded;
+}
+
+int programNamed(juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (int program = 0; program < plugin.getNumPrograms(); ++program)
+        if (plugin.getProgramName(program) == name)
+            return program;
+    return -1;
+}
 } // namespace
 
 TEST_CASE("a file rendered by the tool matches the hosted VST3 sample for sample")
@@ -156,18 +206,11 @@ TEST_CASE("a file rendered by the tool matches the hosted VST3 sample for sample
     parameterNamed(*plugin, "Dropouts").setValueNotifyingHost(0.40f);
     parameterNamed(*plugin, "Noise").setValueNotifyingHost(0.30f);
     parameterNamed(*plugin, "Speaker").setValueNotifyingHost(0.60f);
-    const auto fromHost = renderHosted(*plugin, input);
+    const auto fromHost = renderHosted(*plugin, input, kModelledLatency);
 
     REQUIRE(fromTool.getNumSamples() == input.getNumSamples());
-    float largest = 0.0f, energy = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-        {
-            largest = std::max(largest, std::abs(fromTool.getSample(ch, i) - fromHost.getSample(ch, i)));
-            energy += fromHost.getSample(ch, i) * fromHost.getSample(ch, i);
-        }
-    CHECK(energy > 10.0f);
-    CHECK(largest == 0.0f);
+    CHECK(fromHost.getRMSLevel(0, 0, input.getNumSamples()) > 0.01f);
+    CHECK(largestDifference(fromTool, fromHost) == 0.0f);
 }
 
 TEST_CASE("presets move between the tool and a host both ways")
@@ -188,7 +231,8 @@ TEST_CASE("presets move between the tool and a host both ways")
 
     // The host changes one more setting and saves; the tool reads that state as a preset.
     parameterNamed(*plugin, "Dropouts").setValueNotifyingHost(0.25f);
-    renderHosted(*plugin, juce::AudioBuffer<float>(2, kBlock)); // the processor hears of it in its next block
+    renderHosted(*plugin, juce::AudioBuffer<float>(2, kBlock),
+                 kModelledLatency); // the processor hears of it in its next block
     juce::MemoryBlock saved;
     plugin->getStateInformation(saved);
     const auto savedComponent = componentStateIn(saved);
@@ -200,4 +244,50 @@ TEST_CASE("presets move between the tool and a host both ways")
     CHECK(presetValue(backAgain.getFile(), "output") == Approx(-7.5f));
     CHECK(presetValue(backAgain.getFile(), "noisemode") == 1.0f);
     CHECK(presetValue(backAgain.getFile(), "dropouts") == 25.0f);
+}
+
+TEST_CASE("every factory preset loads in the hosts from its own files and renders what the tool renders "
+          "by the preset's name")
+{
+    const auto presets =
+        juce::File(LINEBIRD_VST3_PRESETS).findChildFiles(juce::File::findFiles, false, "*.vstpreset");
+    REQUIRE(presets.size() == 20);
+    const juce::TemporaryFile inputFile(".wav"), outputFile(".wav");
+    const auto input = voiceLikeStereo(static_cast<int>(kRate));
+    writeFloatWav(inputFile.getFile(), input);
+    // JUCE's LV2 host offers a bundle's presets as its programs: ours and the plug-in's one program.
+    CHECK(hosted::loadLv2(kRate, kBlock)->getNumPrograms() == 21);
+
+    for (const auto& preset : presets)
+    {
+        const auto name = preset.getFileNameWithoutExtension();
+        INFO(name);
+        runTool({"--preset", juce::String(name), "--bits", "32", "--block", "512",
+                 inputFile.getFile().getFullPathName(), "-o", outputFile.getFile().getFullPathName()});
+        const auto fromTool = readWav(outputFile.getFile());
+        CHECK(fromTool.getRMSLevel(0, 0, fromTool.getNumSamples()) > 0.001f);
+
+        juce::MemoryBlock bytes;
+        REQUIRE(preset.loadFileAsData(bytes));
+        const auto vst3WithPreset = [&bytes]
+        {
+            auto vst3 = hosted::loadVst3(kRate, kBlock);
+            REQUIRE(loadVstPreset(*vst3, bytes));
+            return vst3;
+        };
+        const auto vst3Latency = latencyHeardFrom(*vst3WithPreset());
+        CHECK(largestDifference(fromTool, renderHosted(*vst3WithPreset(), input, vst3Latency)) == 0.0f);
+
+        const auto lv2WithPreset = [&name]
+        {
+            auto lv2 = hosted::loadLv2(kRate, kBlock);
+            const auto program = programNamed(*lv2, name);
+            REQUIRE(program >= 0);
+            lv2->setCurrentProgram(program);
+            return lv2;
+        };
+        const auto lv2Latency = latencyHeardFrom(*lv2WithPreset());
+        CHECK(lv2Latency == vst3Latency);
+        CHECK(largestDifference(fromTool, renderHosted(*lv2WithPreset(), input, lv2Latency)) == 0.0f);
+    }
 }

@@ -30,6 +30,8 @@ for path in \
     "./usr/lib/lv2/VX Linebird.lv2/manifest.ttl" \
     "./usr/lib/lv2/VX Linebird.lv2/dsp.ttl" \
     "./usr/lib/lv2/VX Linebird.lv2/libVX Linebird.so" \
+    "./usr/lib/lv2/VX Linebird.lv2/presets.ttl" \
+    "./usr/share/vst3/presets/Vexmoor/VX Linebird/2G Call.vstpreset" \
     "$python_lib/linebird/__init__.py" \
     "$python_lib/linebird/cluster.py" \
     "$python_lib/linebird/_linebird.cpython-311-x86_64-linux-gnu.so" \
@@ -38,6 +40,8 @@ for path in \
     "$python_lib/linebird-$version.dist-info/METADATA"; do
     check "dpkg-deb -c lists $path" grep -qxF "$path" contents.txt
 done
+presets=$(grep -c '^\./usr/share/vst3/presets/Vexmoor/VX Linebird/.*\.vstpreset$' contents.txt)
+check "the shared VST3 preset folder holds the 20 factory presets ($presets)" test "$presets" -eq 20
 # A user's folders (~/.vst3, ~/.lv2) or the build's paths have no place in a system package.
 outside=$(grep -v '^\./usr/' contents.txt | grep -vx '\./')
 check "nothing outside /usr: $outside" test -z "$outside"

@@ -53,6 +53,14 @@ need_bundle() {
     echo "$path"
 }
 
+# Writes the factory presets' names, one a line, as linebird-render lists them, to $1.
+factory_preset_names() {
+    local render="$BUILD_DIR/apps/linebird-render"
+    [[ -x "$render" ]] || fail "no $render (build the linebird-render target)"
+    "$render" --list | sed -n '/^Factory presets/,/^$/{/^  /s/^  //p}' >"$1"
+    [[ -s "$1" ]] || fail "linebird-render --list names no factory presets"
+}
+
 # Writes the Turtle files that lilv read for the plug-in (the "Data URIs" of the lv2info output
 # in $1) to $2 as N-Triples: the data every LV2 host sees, parameters and scale points included.
 lv2_data_as_ntriples() {

@@ -1,8 +1,9 @@
 """Checks what an LV2 host learns about VX Linebird from its bundle.
 
-usage: lv2info_check.py LV2INFO_OUTPUT TRIPLES_NT
+usage: lv2info_check.py LV2INFO_OUTPUT TRIPLES_NT PRESET_NAMES
 
-LV2INFO_OUTPUT is `lv2info urn:vexmoor:linebird`, TRIPLES_NT the bundle's
+LV2INFO_OUTPUT is `lv2info urn:vexmoor:linebird`, PRESET_NAMES the factory
+presets' names as linebird-render lists them, TRIPLES_NT the bundle's
 Turtle data as N-Triples (serdi). JUCE 7.0.5 exposes the parameters as LV2
 patch parameters (patch:writable, set through the atom "in" port), not as
 control ports, and lv2info does not list those: they are read from the data.
@@ -170,6 +171,15 @@ def check_parameters(triples):
         check(not problems, f"parameter {pid}" + (": " + "; ".join(problems) if problems else ""))
 
 
+def check_presets(header, names):
+    # The plug-in's one program is a preset of its own, with an empty label.
+    listed = sorted(label for label in header.get("Presets", []) if label)
+    check(listed == sorted(names),
+          f"lv2info lists the {len(names)} factory presets"
+          + ("" if listed == sorted(names) else f" (extra: {sorted(set(listed) - set(names))},"
+             f" missing: {sorted(set(names) - set(listed))})"))
+
+
 def main():
     lv2info_text = open(sys.argv[1], encoding="utf-8").read()
     triples = parse_ntriples(open(sys.argv[2], encoding="utf-8").read())
@@ -180,6 +190,7 @@ def main():
     check(header.get("Name") == ["VX Linebird"], f"plug-in name {header.get('Name')}")
     check_ports(header, ports)
     check_parameters(triples)
+    check_presets(header, open(sys.argv[3], encoding="utf-8").read().splitlines())
 
     failed = results.count(False)
     print(f"lv2info_check: {len(results) - failed} passed, {failed} failed")

@@ -3,6 +3,8 @@
 # sample rate of the table below:
 #   * jalv lists the 12 parameters and reads the latency the plug-in reports
 #     (1024 samples at 48 kHz);
+#   * jalv lists the factory presets in the bundle, and loading "2G Call" by its
+#     URI brings GSM's latency;
 #   * with the host's bypass (the lv2:enabled port at 0) jack_iodelay measures,
 #     through the plug-in, a delay equal to that reported latency, so hosts
 #     that compensate latency keep bypassed audio in time;
@@ -20,14 +22,16 @@ need_tool jack_iodelay jackd2
 need_tool stdbuf coreutils
 
 lv2="$(need_bundle LV2 lv2)"
+factory_preset_names "$WORK_DIR/presets.txt"
 LV2_PATH="$(dirname "$lv2")"
 export LV2_PATH
 export JACK_NO_START_SERVER=1
 trap '' PIPE # a dead jalv makes writes to its input fail instead of killing this script
 
 PARAM_IDS=(bypass type quality dropouts gate leveler speaker noise noisemode mix output codec)
-# sample rate and the latency it must report ("" = any, as long as the audio agrees)
-RATES=("48000 1024" "96000 ")
+# sample rate, the latency it must report ("-" = any, as long as the audio agrees) and the
+# latency with the factory preset "2G Call" (GSM) loaded
+RATES=("48000 1024 1348" "96000 - 2692")
 
 passed=0
 failed=0
@@ -50,6 +54,15 @@ wait_for_port() { # wait_for_port NAME: up to 5 s for a JACK port to appear
     return 1
 }
 
+# jalv publishes the latency port's value as the JACK latency of its ports
+# (with nothing connected: the output's playback latency)
+reported_latency() {
+    jack_lsp -l linebird:audio_out_1 2>/dev/null |
+        sed -n 's/.*port playback latency = \[ *\([0-9]*\) .*/\1/p' | head -n 1
+}
+
+not_in_output() { ! grep -qF "$1" "$2"; }
+
 within_one() { [[ -n "$1" && -n "$2" ]] && (($1 - $2 <= 1 && $2 - $1 <= 1)); }
 
 # Round-trip delay in frames that jack_iodelay measures from jack_delay:out to
@@ -68,7 +81,7 @@ measure_delay() {
 }
 
 run_rate() {
-    local rate="$1" want_latency="$2"
+    local rate="$1" want_latency="$2" preset_latency="$3"
     local tag="${rate} Hz"
     export JACK_DEFAULT_SERVER="linebird-$$-$rate"
     jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r "$rate" -p 1024 >"$WORK_DIR/jackd.$rate.log" 2>&1 &
@@ -97,11 +110,8 @@ run_rate() {
     done
     check "$tag: jalv lists the 12 parameters${missing[*]:+ (missing: ${missing[*]})}" test ${#missing[@]} -eq 0
 
-    # jalv publishes the latency port's value as the JACK latency of its ports
-    # (with nothing connected: the output's playback latency)
     local reported
-    reported="$(jack_lsp -l linebird:audio_out_1 2>/dev/null |
-                sed -n 's/.*port playback latency = \[ *\([0-9]*\) .*/\1/p' | head -n 1)"
+    reported="$(reported_latency)"
     if [[ -n "$want_latency" ]]; then
         check "$tag: reports $want_latency samples latency (got ${reported:-none})" test "$reported" = "$want_latency"
     fi
@@ -122,6 +132,30 @@ run_rate() {
             within_one "$delay" "$reported"
     fi
 
+    # "URI (Name)" a line; the plug-in's one program is listed too, with no name
+    send presets
+    sleep 0.5
+    local name listed=() unlisted=()
+    mapfile -t listed < <(sed -n 's/^\(> \)*urn:[^ ]* (\(.\+\))$/\2/p' "$out")
+    while IFS= read -r name; do
+        printf '%s\n' "${listed[@]}" | grep -qxF "$name" || unlisted+=("$name")
+    done <"$WORK_DIR/presets.txt"
+    check "$tag: jalv lists the ${#listed[@]} factory presets${unlisted[*]:+ (missing: ${unlisted[*]})}" \
+        test ${#unlisted[@]} -eq 0 -a ${#listed[@]} -eq "$(wc -l <"$WORK_DIR/presets.txt")"
+    # "2G Call" plays GSM, whose codec path has a latency of its own: the plug-in reports it once
+    # the preset's state is in.
+    send "preset $LINEBIRD_LV2_URI:factory:2g-call"
+    local with_preset=""
+    for _ in $(seq 20); do
+        sleep 0.1
+        with_preset="$(reported_latency)"
+        [[ "$with_preset" == "$preset_latency" ]] && break
+    done
+    check "$tag: jalv finds \"2G Call\" by its URI" not_in_output "Failed to find preset" "$out"
+    check "$tag: with \"2G Call\" loaded, reports GSM's $preset_latency samples (got ${with_preset:-none})" \
+        test "$with_preset" = "$preset_latency"
+
+
     exec 3>&-
     local status=0
     timeout 10 tail --pid="$jalv_pid" -f /dev/null || true
@@ -133,8 +167,9 @@ run_rate() {
 }
 
 for entry in "${RATES[@]}"; do
-    read -r rate latency <<<"$entry"
-    run_rate "$rate" "${latency:-}"
+    read -r rate latency preset_latency <<<"$entry"
+    [[ "$latency" == - ]] && latency=""
+    run_rate "$rate" "$latency" "$preset_latency"
 done
 
 echo "jalv_check: $passed passed, $failed failed"

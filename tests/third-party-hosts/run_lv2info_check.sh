@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads the built LV2 bundle the way LV2 hosts do (lilv's lv2info, serdi for the
-# patch parameters that lv2info does not print) and checks ports and parameters,
-# see lv2info_check.py; then checks the bundle's data against the LV2 schemas
+# patch parameters that lv2info does not print) and checks ports, parameters and
+# the factory presets, see lv2info_check.py; then checks the bundle's data against the LV2 schemas
 # (sord_validate over lv2-dev's vocabularies), where any error fails.
 #
 # usage: run_lv2info_check.sh [BUILD_DIR]     (default: <repo>/build)
@@ -28,7 +28,9 @@ lv2info "$LINEBIRD_LV2_URI" >"$WORK_DIR/lv2info.txt" 2>"$WORK_DIR/lv2info.err" |
 
 lv2_data_as_ntriples "$WORK_DIR/lv2info.txt" "$WORK_DIR/triples.nt"
 
-python3 "$HOSTS_DIR/lv2info_check.py" "$WORK_DIR/lv2info.txt" "$WORK_DIR/triples.nt" ||
+factory_preset_names "$WORK_DIR/presets.txt"
+
+python3 "$HOSTS_DIR/lv2info_check.py" "$WORK_DIR/lv2info.txt" "$WORK_DIR/triples.nt" "$WORK_DIR/presets.txt" ||
     fail "LV2 metadata check failed; see the lines marked FAIL above"
 
 # sord_validate's exit status does not tell a clean run from one with errors, and a file it
