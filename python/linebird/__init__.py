@@ -149,7 +149,9 @@ class Line:
 
     @property
     def latency(self):
-        """How many samples late the output is."""
+        """How many samples late the output is. A real codec's path has a latency of its own: after
+        set(codec=...), the new figure holds from the next block on, for the voice and the dry path
+        alike."""
         return self._line.latency
 
     @property
