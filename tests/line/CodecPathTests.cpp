@@ -298,6 +298,20 @@ BandPower powerAround(const std::vector<float>& audio, double rate, double split
     return power;
 }
 
+// The speech bits: whole bytes less the header, at most a byte of padding above the mode.
+void checkModeRate(const Packets& packets, const CodecTraits& traits, int mode)
+{
+    const auto bytes = std::accumulate(packets.sent.begin(), packets.sent.end(), size_t{0},
+                                       [](size_t total, const auto& p) { return total + p.size(); });
+    const auto seconds = static_cast<double>(packets.input.size()) / traits.sampleRate;
+    const auto packetsPerSecond = static_cast<double>(packets.sent.size()) / seconds;
+    const auto speechBitsPerSecond =
+        static_cast<double>(bytes) * 8.0 / seconds - traits.headerBits * packetsPerSecond;
+    const auto modeRate = traits.modes[static_cast<size_t>(mode)].bitsPerSecond;
+    CHECK(speechBitsPerSecond >= modeRate);
+    CHECK(speechBitsPerSecond < modeRate + 8.0 * packetsPerSecond);
+}
+
 double rms(const std::int16_t* samples, size_t count)
 {
     const auto sum =
@@ -323,18 +337,33 @@ TEST_CASE("the codec path hands the library's own packets to its decoder, at the
             CHECK(packets.sent == library.packets);
             CHECK(packets.decoded == library.decoded);
 
-            // The speech bits: whole bytes less the header, at most a byte of padding above the mode.
-            const auto bytes = std::accumulate(packets.sent.begin(), packets.sent.end(), size_t{0},
-                                               [](size_t total, const auto& p) { return total + p.size(); });
-            const auto seconds = static_cast<double>(packets.input.size()) / path.traits.sampleRate;
-            const auto packetsPerSecond = static_cast<double>(packets.sent.size()) / seconds;
-            const auto speechBitsPerSecond =
-                static_cast<double>(bytes) * 8.0 / seconds - path.traits.headerBits * packetsPerSecond;
-            const auto modeRate = path.traits.modes[static_cast<size_t>(mode)].bitsPerSecond;
-            CHECK(speechBitsPerSecond >= modeRate);
-            CHECK(speechBitsPerSecond < modeRate + 8.0 * packetsPerSecond);
+            checkModeRate(packets, path.traits, mode);
             CHECK(path.path.counts().packets == static_cast<juce::int64>(packets.sent.size()));
         }
+}
+
+TEST_CASE("every mode of a codec runs at the bit rate its traits name, in packets no larger than the largest")
+{
+    for (const auto codec : kCodecs)
+    {
+        const auto& traits = traitsOf(codec);
+        const auto last = static_cast<int>(traits.modes.size()) - 1;
+        for (int mode = 0; mode <= last; ++mode)
+        {
+            INFO(traits.choice << " " << traits.modes[static_cast<size_t>(mode)].name);
+            const auto quality = last == 0 ? 0.0f : static_cast<float>(mode) / static_cast<float>(last);
+            REQUIRE(modeForQuality(traits, quality) == mode);
+            // At the codec's own rate, with no resampler between.
+            Path path(codec, traits.sampleRate, quality);
+            path.run(signals::speechLike(traits.sampleRate, traits.sampleRate));
+            checkModeRate(path.packets, traits, mode);
+            const auto& sent = path.packets.sent;
+            const auto largest = std::max_element(
+                sent.begin(), sent.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+            REQUIRE(largest != sent.end());
+            CHECK(largest->size() <= static_cast<size_t>(traits.largestPacket));
+        }
+    }
 }
 
 TEST_CASE("a codec's path lets nothing through above its band: 4 kHz for narrow band, 8 kHz for wide")
