@@ -514,7 +514,9 @@ done
 # written; the resumed run makes the missing records again from the inputs.
 mkdir -p sittings
 for i in 1 2 3 4; do sox -n -r 48000 -c 1 -b 16 "sittings/short$i.wav" synth 0.5 sine $((300 * i)) gain -8; done
-sox -n -r 48000 -c 1 -b 16 sittings/long1.wav synth 40 sine 440 gain -6
+# Long enough that both long files are still being written when the signal comes, even on a busy
+# machine, where the check for their unfinished files runs late.
+sox -n -r 48000 -c 1 -b 16 sittings/long1.wav synth 150 sine 440 gain -6
 cp sittings/long1.wav sittings/long2.wav
 sitting=(sittings/short1.wav sittings/short2.wav sittings/long1.wav sittings/short3.wav sittings/short4.wav
     sittings/long2.wav)
