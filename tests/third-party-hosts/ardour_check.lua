@@ -10,12 +10,15 @@
 -- For the LV2 it picks `type`, `noisemode` and `bypass` by their labels, as a
 -- user picks them from a list, and checks that the plug-in took the line or
 -- mode of that label: by its saved state and by what the track meters.
--- It also checks the channels, the latency Ardour sees and the parameters.
+-- It also checks the channels, the latency Ardour sees and the parameters, and
+-- that the preset menu lists the factory presets; the LV2's "2G Call" is loaded
+-- from it and brings GSM.
 -- Run through run_ardour_check.sh, which prepares HOME, the plug-in folders,
 -- Ardour's VST3 cache, the LV2's labelled choices and the plug-in's line types.
 --
 -- usage: ardour7-lua ardour_check.lua SESSION_DIR ARG [ARG ...]
---   ARG is VST3=NAME, LV2=URI, CHOICES=FILE or TYPES=FILE; a CHOICES file holds
+--   ARG is VST3=NAME, LV2=URI, CHOICES=FILE, TYPES=FILE or PRESETS=FILE (the
+--   factory presets' names, one a line); a CHOICES file holds
 --   the LV2's scale points, one "parameter<TAB>value<TAB>label" a line
 --   (lv2_choices.py), a TYPES file the plug-in's line types in the order of
 --   `type`, one a line (as linebird-render --list prints them)
@@ -25,6 +28,7 @@ assert(session_dir, "usage: ardour_check.lua SESSION_DIR FORMAT=ID ...")
 
 local SAMPLE_RATE = 48000
 local LATENCY = 1024     -- samples at 48 kHz
+local GSM_LATENCY = 1348 -- samples at 48 kHz with GSM in the line
 local SETTLE_S = 1.5     -- parameter smoothing, leveler and the peak meter's fall-off
 local SAMPLE_S = 0.75    -- meter readings are averaged over this long
 local GAIN_STEP_DB = -12.0
@@ -47,6 +51,9 @@ local QUIET_DB = -70.0      -- "With Signal" on silence: the noise follows the c
 local NOISE_DB = -50.0      -- "Always" on silence at noise 100 %: the line hisses
 local SILENCE_SETTLE_S = 6.0 -- Ardour's peak meter falls 13.3 dB a second
 local CYCLES_S = 0.25       -- a few audio cycles: a parameter change lands at the next one
+
+-- The factory presets' names, from the PRESETS file.
+local PRESETS = {}
 
 local passed, failed = 0, 0
 
@@ -395,6 +402,38 @@ local function check_host_bypass(tag, format, track, proc, ctl, dry_db)
   end
 end
 
+---------------------------------------------------------------------------
+-- The factory presets as Ardour's preset menu lists them, and, for the LV2,
+-- "2G Call" loaded from it: the plug-in then plays GSM, stores that choice and
+-- reports the GSM path's latency.
+local function check_presets(tag, proc)
+  local plugin = proc:to_insert():plugin(0)
+  local missing = {}
+  for _, name in ipairs(PRESETS) do
+    if not plugin:preset_by_label(name) then missing[#missing + 1] = name end
+  end
+  check(#PRESETS > 0 and #missing == 0, string.format("%s: the preset menu lists the %d factory presets%s", tag,
+        #PRESETS, #missing > 0 and (" (missing: " .. table.concat(missing, ", ") .. ")") or ""))
+  -- Loading a .vstpreset never returns in a headless session: Ardour's restartComponent, which
+  -- JUCE 7.0.5's edit controller calls from setComponentState, waits there for good, whatever the
+  -- preset. The host tests load every .vstpreset through the VST3 SDK's own reader instead.
+  local two_g = plugin:preset_by_label("2G Call")
+  if not two_g or tag == "VST3" then return end
+  check(plugin:load_preset(two_g), tag .. ": loads \"2G Call\"")
+  local got = stored_value(proc, "codec")
+  check(got == index_of(CHOICES.codec, "GSM"),
+        string.format("%s: with \"2G Call\" the plug-in stores codec %s (want GSM, %d)", tag, show(got),
+                      index_of(CHOICES.codec, "GSM")))
+  local latency = 0
+  for _ = 1, 20 do
+    latency = proc:to_insert():signal_latency()
+    if latency == GSM_LATENCY then break end
+    sleep_s(0.1)
+  end
+  check(latency == GSM_LATENCY, string.format("%s: with \"2G Call\" reports GSM's %d samples latency (got %d)",
+                                              tag, GSM_LATENCY, latency))
+end
+
 local function check_plugin(track, dry_db, format, id, points)
   local ptype = format == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
   local tag = format
@@ -448,6 +487,7 @@ local function check_plugin(track, dry_db, format, id, points)
     check_type_choices(tag, track, proc, ctl, points)
     check_noisemode_choices(tag, track, proc, ctl, points)
   end
+  check_presets(tag, proc)
   track:remove_processor(proc, nil, true)
 end
 
@@ -457,13 +497,16 @@ for i = 2, #arg do
   if key == "CHOICES" then
     lv2_points = read_scale_points(value)
     if not lv2_points then abort("cannot read the LV2's choices from " .. value) end
+  elseif key == "PRESETS" then
+    PRESETS = read_lines(value)
+    if not PRESETS then abort("cannot read the factory presets' names from " .. value) end
   elseif key == "TYPES" then
     CHOICES.type = read_lines(value)
     if not CHOICES.type or #CHOICES.type == 0 then abort("cannot read the line types from " .. value) end
   elseif key == "VST3" or key == "LV2" then
     plugins[#plugins + 1] = { format = key, id = value }
   else
-    abort("bad argument '" .. arg[i] .. "' (want VST3=NAME, LV2=URI, CHOICES=FILE or TYPES=FILE)")
+    abort("bad argument '" .. arg[i] .. "' (want VST3=NAME, LV2=URI, CHOICES=FILE, TYPES=FILE or PRESETS=FILE)")
   end
 end
 if lv2_points and not CHOICES.type then abort("CHOICES=FILE needs TYPES=FILE") end

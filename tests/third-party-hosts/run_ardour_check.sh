@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Hosts the built VST3 and LV2 in headless Ardour 7 (dummy audio backend) and
 # checks output gain, bypass and the LV2's labelled choices by the track meter
-# and the plug-in's saved state; see ardour_check.lua.
+# and the plug-in's saved state, and the factory presets in Ardour's preset
+# menu; see ardour_check.lua.
 #
 # usage: run_ardour_check.sh [BUILD_DIR]     (default: <repo>/build)
 # exit status 0 when every check passes.
@@ -47,9 +48,16 @@ python3 -B "$HOSTS_DIR/lv2_choices.py" "$WORK_DIR/triples.nt" >"$WORK_DIR/choice
 bash "$REPO_DIR/tools/line-types.sh" "$BUILD_DIR/apps/linebird-render" >"$WORK_DIR/types.txt" ||
     fail "could not list the line types (build the linebird-render target)"
 
+# The factory presets, in the user's VST3 preset folder for the maker and the product (the LV2's
+# are in its bundle), and their names as linebird-render lists them.
+mkdir -p "$HOME/.vst3/presets/Vexmoor"
+ln -s "$BUILD_DIR/presets/VST3" "$HOME/.vst3/presets/Vexmoor/$LINEBIRD_NAME"
+factory_preset_names "$WORK_DIR/presets.txt"
+
 status=0
 timeout 180 ardour7-lua "$HOSTS_DIR/ardour_check.lua" "$WORK_DIR/session" \
     "VST3=$LINEBIRD_NAME" "LV2=$LINEBIRD_LV2_URI" "CHOICES=$WORK_DIR/choices.tsv" "TYPES=$WORK_DIR/types.txt" \
+    "PRESETS=$WORK_DIR/presets.txt" \
     </dev/null 2>&1 | tee "$WORK_DIR/ardour.log" || status=$?
 if [[ $status -eq 124 ]]; then
     fail "Ardour did not finish within 180 s"
