@@ -155,7 +155,6 @@ run_rate() {
     check "$tag: with \"2G Call\" loaded, reports GSM's $preset_latency samples (got ${with_preset:-none})" \
         test "$with_preset" = "$preset_latency"
 
-
     exec 3>&-
     local status=0
     timeout 10 tail --pid="$jalv_pid" -f /dev/null || true
