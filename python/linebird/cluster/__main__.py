@@ -1,0 +1,3 @@
+from .command import console
+
+console()
