@@ -148,7 +148,8 @@ def test_a_worker_that_leaves_has_its_files_taken_back_and_a_file_that_keeps_los
     run = render_all(jobs, cluster)
     assert run.succeeded == [True, False, True, True]
     assert len([names for _, names in cluster.submitted if "clip1.wav" in names]) == scheduling.LOSSES_PER_FILE
-    assert f"clip1.wav: the workers rendering it were lost {scheduling.LOSSES_PER_FILE} times" in capsys.readouterr().err
+    said = capsys.readouterr().err
+    assert f"clip1.wav: the workers rendering it were lost {scheduling.LOSSES_PER_FILE} times" in said
 
 
 def test_a_silent_worker_has_its_files_given_to_the_others(jobs, capsys):

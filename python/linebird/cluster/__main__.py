@@ -1,3 +1,4 @@
 from .command import console
 
-console()
+if __name__ == "__main__":
+    console()
