@@ -4,7 +4,7 @@
 // Release build: build/bench/linebird_codec_bench [seconds]
 
 #include "line/Chain.h"
-#include "line/VoiceCodec.h"
+#include "line/codecs/VoiceCodec.h"
 #include "shared/Signals.h"
 
 #include <algorithm>

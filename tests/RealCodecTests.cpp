@@ -4,7 +4,7 @@
 #include "helpers/Host.h"
 #include "helpers/Levels.h"
 #include "line/RealFft.h"
-#include "line/VoiceCodec.h"
+#include "line/codecs/VoiceCodec.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>

@@ -2,7 +2,7 @@
 
 #include "line/Limits.h"
 #include "line/LineStatus.h"
-#include "line/VoiceCodec.h"
+#include "line/codecs/VoiceCodec.h"
 #include "plugin/Processor.h"
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"

@@ -1,9 +1,9 @@
 #include "Catalogue.h"
 
-#include "line/FactoryPresets.h"
 #include "line/LineProfile.h"
-#include "line/Parameters.h"
-#include "line/VoiceCodec.h"
+#include "line/codecs/VoiceCodec.h"
+#include "line/state/FactoryPresets.h"
+#include "line/state/Parameters.h"
 
 namespace py = pybind11;
 

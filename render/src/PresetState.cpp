@@ -1,6 +1,6 @@
 #include "render/PresetState.h"
 
-#include "line/StoredState.h"
+#include "line/state/StoredState.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "render/LineRun.h"
 #include "render/PresetState.h"
 
-#include "line/StoredState.h"
+#include "line/state/StoredState.h"
 
 #include <cmath>
 #include <cstring>

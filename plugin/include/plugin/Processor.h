@@ -3,7 +3,7 @@
 #include "line/Chain.h"
 #include "line/LineProfile.h"
 #include "line/Nonblocking.h"
-#include "line/Parameters.h"
+#include "line/state/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,0 +1,73 @@
+#include "CodecUnits.h"
+
+#include <opencore-amrwb/dec_if.h>
+#include <vo-amrwbenc/enc_if.h>
+
+namespace linebird
+{
+namespace
+{
+// AMR wide band (HD voice), 20-ms packets at 16 kHz in the storage format: VisualOn's encoder and
+// OpenCORE's decoder, whose concealment takes over for a packet that says "no data".
+class AmrWbCodec final : public VoiceCodec
+{
+public:
+    AmrWbCodec() : VoiceCodec(traitsOf(RealCodec::amrWb)) {}
+
+    ~AmrWbCodec() override { release(); }
+
+    void prepare() override
+    {
+        release();
+        encoder = E_IF_init();
+        decoder = D_IF_init();
+    }
+
+    void setMode(int newMode) noexcept LINEBIRD_NONBLOCKING override { mode = newMode; }
+
+    int encode(const std::int16_t* samples, std::uint8_t* packet) noexcept LINEBIRD_NONBLOCKING override
+    {
+        LINEBIRD_UNCHECKED_CALL(return E_IF_encode(encoder, mode, samples, packet, 0);)
+    }
+
+    void decode(const std::uint8_t* packet, int, std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
+    {
+        LINEBIRD_UNCHECKED_CALL(D_IF_decode(decoder, packet, samples, _good_frame);)
+    }
+
+    void conceal(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
+    {
+        const std::uint8_t noData = kNoDataHeader;
+        LINEBIRD_UNCHECKED_CALL(D_IF_decode(decoder, &noData, samples, _good_frame);)
+    }
+
+    // The first byte is the frame type, which the channel carries apart from the speech bits.
+    void flipBits(std::uint8_t* packet, int bytes, LineRandom& random) noexcept LINEBIRD_NONBLOCKING override
+    {
+        VoiceCodec::flipBits(packet + 1, bytes - 1, random);
+    }
+
+private:
+    // Frame type 15, "no data", with the quality bit set.
+    static constexpr std::uint8_t kNoDataHeader = 0x7c;
+
+    void release()
+    {
+        if (encoder != nullptr)
+            E_IF_exit(encoder);
+        if (decoder != nullptr)
+            D_IF_exit(decoder);
+        encoder = decoder = nullptr;
+    }
+
+    void* encoder = nullptr;
+    void* decoder = nullptr;
+    int mode = 8;
+};
+} // namespace
+
+std::unique_ptr<VoiceCodec> makeAmrWbCodec()
+{
+    return std::make_unique<AmrWbCodec>();
+}
+} // namespace linebird
