@@ -297,9 +297,10 @@ juce::String PhoneScreen::statusText(bool bypassed, int status)
 
 juce::String PhoneScreen::codecText(int codec, float quality)
 {
-    if (codec < 1 || codec > linebird::kRealCodecCount)
+    const auto choice = linebird::codecChoiceFrom(static_cast<float>(codec));
+    if (choice == linebird::CodecChoice::modelled)
         return {};
-    const auto& traits = linebird::traitsOf(static_cast<linebird::RealCodec>(codec));
+    const auto& traits = linebird::traitsOf(choice);
     return juce::String(traits.display) + " " +
            traits.modes[static_cast<size_t>(linebird::modeForQuality(traits, quality))].name;
 }

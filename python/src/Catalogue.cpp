@@ -62,9 +62,9 @@ py::list lineTypes()
 py::list codecs()
 {
     py::list list;
-    for (int codec = 1; codec <= linebird::kRealCodecCount; ++codec)
+    for (const auto codec : linebird::kRealCodecs)
     {
-        const auto& traits = linebird::traitsOf(static_cast<linebird::RealCodec>(codec));
+        const auto& traits = linebird::traitsOf(codec);
         py::list modes;
         for (const auto& mode : traits.modes)
         {

@@ -96,8 +96,11 @@ private:
     };
 
     static int profileIndexOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
-    static int codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
-    int latencyFor(int codec) const noexcept { return codec == 0 ? frameSize : codecPath.latencyOf(codec); }
+    static CodecChoice codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
+    int latencyFor(CodecChoice codec) const noexcept
+    {
+        return codec == CodecChoice::modelled ? frameSize : codecPath.latencyOf(codec);
+    }
     void selectCodec(const LineSettings& settings, float quality) noexcept LINEBIRD_NONBLOCKING;
     bool sendRunThroughCodec(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING;
     void setupFilters(int index) noexcept LINEBIRD_NONBLOCKING;
@@ -130,7 +133,7 @@ private:
     Converter converter;
     FrameEngine frames;
     CodecPath codecPath;
-    int codecInUse = 0;
+    CodecChoice codecInUse = CodecChoice::modelled;
     Speaker speaker;
     Room room;
     PostFilters post;

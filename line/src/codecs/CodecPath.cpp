@@ -1,7 +1,5 @@
 #include "line/codecs/CodecPath.h"
 
-#include <speex/speex_resampler.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -31,11 +29,6 @@ std::int16_t toSample(float x) noexcept
     return static_cast<std::int16_t>(std::clamp(std::lrint(x * 32768.0f), -32768L, 32767L));
 }
 } // namespace
-
-void CodecPath::Destroy::operator()(SpeexResamplerState_* state) const noexcept
-{
-    speex_resampler_destroy(state);
-}
 
 CodecPath::CodecPath() = default;
 CodecPath::~CodecPath() = default;
@@ -67,17 +60,17 @@ void CodecPath::prepare(double newHostRate, int largestRun)
 
     size_t largestFrame = 0, largestPacket = 0;
     int largestPriming = 0;
-    for (int index = 0; index < kRealCodecCount; ++index)
+    for (const auto choice : kRealCodecs)
     {
-        auto& codec = codecs[static_cast<size_t>(index)];
+        auto& codec = codecs[static_cast<size_t>(choice) - 1];
         if (codec == nullptr)
-            codec = makeVoiceCodec(static_cast<RealCodec>(index + 1));
+            codec = makeVoiceCodec(choice);
         codec->prepare();
         const auto& traits = codec->traits();
         largestFrame = std::max(largestFrame, static_cast<size_t>(traits.frameSamples));
         largestPacket = std::max(largestPacket, static_cast<size_t>(traits.largestPacket));
         largestPriming = std::max(largestPriming, primingFor(traits));
-        latencies[static_cast<size_t>(index + 1)] =
+        latencies[static_cast<size_t>(choice)] =
             primingFor(traits) + resamplerDelay[static_cast<size_t>(rateSlot(traits.sampleRate))] +
             static_cast<int>(std::lrint(traits.delay * hostRate / traits.sampleRate));
     }
@@ -92,8 +85,8 @@ void CodecPath::prepare(double newHostRate, int largestRun)
     packet.assign(largestPacket, 0);
     queue.assign(static_cast<size_t>(2 * largestPriming + 2 * largestRun + 64), 0.0f);
     packetCounts = {};
-    selected = -1;
-    select(0, 0.0f);
+    selected = CodecChoice::count;
+    select(CodecChoice::modelled, 0.0f);
 }
 
 int CodecPath::primingFor(const CodecTraits& traits) const noexcept
@@ -101,9 +94,9 @@ int CodecPath::primingFor(const CodecTraits& traits) const noexcept
     return static_cast<int>(std::ceil(traits.frameSamples * hostRate / traits.sampleRate)) + kPrimingSlack;
 }
 
-int CodecPath::latencyOf(int codec) const noexcept LINEBIRD_NONBLOCKING
+int CodecPath::latencyOf(CodecChoice codec) const noexcept LINEBIRD_NONBLOCKING
 {
-    return latencies[static_cast<size_t>(std::clamp(codec, 0, kRealCodecCount))];
+    return latencies[static_cast<size_t>(codec)];
 }
 
 int CodecPath::largestLatency() const noexcept
@@ -111,13 +104,12 @@ int CodecPath::largestLatency() const noexcept
     return *std::max_element(latencies.begin(), latencies.end());
 }
 
-void CodecPath::select(int codec, float quality) noexcept LINEBIRD_NONBLOCKING
+void CodecPath::select(CodecChoice codec, float quality) noexcept LINEBIRD_NONBLOCKING
 {
-    codec = std::clamp(codec, 0, kRealCodecCount);
     if (codec != selected)
     {
         selected = codec;
-        current = codec == 0 ? nullptr : codecs[static_cast<size_t>(codec - 1)].get();
+        current = codec == CodecChoice::modelled ? nullptr : codecs[static_cast<size_t>(codec) - 1].get();
         restart();
     }
     if (current != nullptr)

@@ -2,15 +2,22 @@
 
 #include "line/codecs/VoiceCodec.h"
 
-// Each real codec, made by its own unit.
 namespace linebird
 {
-std::unique_ptr<VoiceCodec> makeG711Codec();
-std::unique_ptr<VoiceCodec> makeGsmCodec();
-std::unique_ptr<VoiceCodec> makeAmrNbCodec();
-std::unique_ptr<VoiceCodec> makeAmrWbCodec();
-std::unique_ptr<VoiceCodec> makeOpusCodec();
-std::unique_ptr<VoiceCodec> makeSpeexCodec();
-std::unique_ptr<VoiceCodec> makeG722Codec();
-std::unique_ptr<VoiceCodec> makeG729Codec();
+// What the registry knows of one real codec: its traits, and how to make one. Each codec's own unit
+// defines its entry.
+struct CodecUnit
+{
+    const CodecTraits& traits;
+    std::unique_ptr<VoiceCodec> (*make)();
+};
+
+extern const CodecUnit kG711Unit, kGsmUnit, kAmrNbUnit, kAmrWbUnit, kOpusUnit, kSpeexUnit, kG722Unit,
+    kG729Unit;
+
+// A unit's maker, for the codec class it defines.
+template <typename Codec> std::unique_ptr<VoiceCodec> makeCodec()
+{
+    return std::make_unique<Codec>();
+}
 } // namespace linebird

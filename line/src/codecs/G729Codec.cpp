@@ -1,5 +1,7 @@
 #include "CodecUnits.h"
 
+#include "line/codecs/CHandle.h"
+
 #include <array>
 
 // bcg729's headers leave their C linkage unsaid.
@@ -13,6 +15,24 @@ namespace linebird
 {
 namespace
 {
+// G.729's own frame is 10 ms: 80 samples into 10 bytes.
+constexpr int kFramesPerPacket = 2, kFrameSamples = 80, kFrameBytes = 10;
+
+constexpr CodecMode kModes[] = {{"8k", 8000}};
+
+constexpr CodecTraits kTraits = []
+{
+    CodecTraits traits;
+    traits.choice = "G.729";
+    traits.display = "G.729";
+    traits.sampleRate = 8000;
+    traits.frameSamples = kFramesPerPacket * kFrameSamples;
+    traits.largestPacket = kFramesPerPacket * kFrameBytes;
+    traits.delay = 40;
+    traits.modes = kModes;
+    return traits;
+}();
+
 // G.729 (CS-ACELP) at 8 kbit/s from bcg729, with no voice activity detection: two 10-ms frames of
 // 10 bytes to a 20-ms packet, as VoIP sends it. A packet that never comes, or comes too late to
 // play, is G.729's own concealment of two erased frames, which goes on from the last good frame's
@@ -20,15 +40,12 @@ namespace
 class G729Codec final : public VoiceCodec
 {
 public:
-    G729Codec() : VoiceCodec(traitsOf(RealCodec::g729)) {}
-
-    ~G729Codec() override { release(); }
+    G729Codec() : VoiceCodec(kTraits) {}
 
     void prepare() override
     {
-        release();
-        encoder = initBcg729EncoderChannel(0);
-        decoder = initBcg729DecoderChannel();
+        encoder.reset(initBcg729EncoderChannel(0));
+        decoder.reset(initBcg729DecoderChannel());
     }
 
     int encode(const std::int16_t* samples, std::uint8_t* packet) noexcept LINEBIRD_NONBLOCKING override
@@ -36,10 +53,10 @@ public:
         for (int frame = 0; frame < kFramesPerPacket; ++frame)
         {
             std::uint8_t bytes = 0;
-            LINEBIRD_UNCHECKED_CALL(bcg729Encoder(encoder, samples + frame * kFrameSamples,
+            LINEBIRD_UNCHECKED_CALL(bcg729Encoder(encoder.get(), samples + frame * kFrameSamples,
                                                   packet + frame * kFrameBytes, &bytes);)
         }
-        return kFramesPerPacket * kFrameBytes;
+        return kTraits.largestPacket;
     }
 
     void decode(const std::uint8_t* packet, int, std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
@@ -57,31 +74,17 @@ public:
     }
 
 private:
-    static constexpr int kFramesPerPacket = 2, kFrameSamples = 80, kFrameBytes = 10;
-
     void decodeFrame(const std::uint8_t* frame, bool erased,
                      std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING
     {
-        LINEBIRD_UNCHECKED_CALL(bcg729Decoder(decoder, frame, kFrameBytes, erased ? 1 : 0, 0, 0, samples);)
+        LINEBIRD_UNCHECKED_CALL(
+            bcg729Decoder(decoder.get(), frame, kFrameBytes, erased ? 1 : 0, 0, 0, samples);)
     }
 
-    void release()
-    {
-        if (encoder != nullptr)
-            closeBcg729EncoderChannel(encoder);
-        if (decoder != nullptr)
-            closeBcg729DecoderChannel(decoder);
-        encoder = nullptr;
-        decoder = nullptr;
-    }
-
-    bcg729EncoderChannelContextStruct* encoder = nullptr;
-    bcg729DecoderChannelContextStruct* decoder = nullptr;
+    CHandle<bcg729EncoderChannelContextStruct, closeBcg729EncoderChannel> encoder;
+    CHandle<bcg729DecoderChannelContextStruct, closeBcg729DecoderChannel> decoder;
 };
 } // namespace
 
-std::unique_ptr<VoiceCodec> makeG729Codec()
-{
-    return std::make_unique<G729Codec>();
-}
+const CodecUnit kG729Unit{kTraits, makeCodec<G729Codec>};
 } // namespace linebird

@@ -1,5 +1,7 @@
 #include "CodecUnits.h"
 
+#include "line/codecs/CHandle.h"
+
 #include <gsm.h>
 
 #include <algorithm>
@@ -9,6 +11,23 @@ namespace linebird
 {
 namespace
 {
+constexpr CodecMode kModes[] = {{"13k", 13000}};
+
+// The first four bits of a packet are GSM's mark, which carries no speech.
+constexpr CodecTraits kTraits = []
+{
+    CodecTraits traits;
+    traits.choice = "GSM";
+    traits.display = "GSM";
+    traits.sampleRate = 8000;
+    traits.frameSamples = 160;
+    traits.largestPacket = 33;
+    traits.headerBits = 4;
+    traits.poorLinkFlipsBits = true;
+    traits.modes = kModes;
+    return traits;
+}();
+
 // GSM full rate (06.10) at 13 kbit/s, 33-byte packets of 20 ms.
 //
 // A lost frame is substituted and muted as GSM 06.11 describes: the first is the last good frame
@@ -17,7 +36,7 @@ namespace
 class GsmCodec final : public VoiceCodec
 {
 public:
-    GsmCodec() : VoiceCodec(traitsOf(RealCodec::gsm)) {}
+    GsmCodec() : VoiceCodec(kTraits) {}
 
     void prepare() override
     {
@@ -69,17 +88,13 @@ public:
     }
 
 private:
-    static constexpr int kFrameSamples = 160, kPacketBytes = 33;
+    static constexpr int kFrameSamples = kTraits.frameSamples, kPacketBytes = kTraits.largestPacket;
     static constexpr int kFramesUntilMuted = 16;
     // A frame's 76 parameters: 8 reflection coefficients, then per sub-frame the lag, the gain,
     // the grid position, the block amplitude and 13 pulses.
     static constexpr int kParameters = 76, kFirstAmplitude = 8 + 3, kSubFrameParameters = 17;
 
-    struct Destroy
-    {
-        void operator()(gsm state) const noexcept { gsm_destroy(state); }
-    };
-    using State = std::unique_ptr<gsm_state, Destroy>;
+    using State = CHandle<gsm_state, gsm_destroy>;
 
     void decodeInto(std::uint8_t* packet, std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING
     {
@@ -107,8 +122,5 @@ private:
 };
 } // namespace
 
-std::unique_ptr<VoiceCodec> makeGsmCodec()
-{
-    return std::make_unique<GsmCodec>();
-}
+const CodecUnit kGsmUnit{kTraits, makeCodec<GsmCodec>};
 } // namespace linebird

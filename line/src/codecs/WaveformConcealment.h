@@ -1,6 +1,7 @@
 #pragma once
 
 #include "line/Nonblocking.h"
+#include "line/codecs/VoiceCodec.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,5 +36,40 @@ private:
     void startHistoryAtOldest() noexcept LINEBIRD_NONBLOCKING;
 
     std::unique_ptr<State> state;
+};
+
+// A waveform coder without a concealment of its own (G.711, G.722): the voice it decodes is kept
+// as the concealment's history, and the concealment fills in every packet that never comes.
+class ConcealedWaveformCodec : public VoiceCodec
+{
+public:
+    using VoiceCodec::VoiceCodec;
+
+    void prepare() final
+    {
+        prepareCoder();
+        concealment.prepare();
+    }
+
+    void decode(const std::uint8_t* packet, int bytes,
+                std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING final
+    {
+        decodeWaveform(packet, bytes, samples);
+        concealment.heard(samples, traits().frameSamples);
+    }
+
+    void conceal(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING final
+    {
+        concealment.fillIn(samples, traits().frameSamples);
+    }
+
+protected:
+    // The coder's state for a call that has heard nothing yet. May allocate.
+    virtual void prepareCoder() = 0;
+    virtual void decodeWaveform(const std::uint8_t* packet, int bytes,
+                                std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING = 0;
+
+private:
+    WaveformConcealment concealment;
 };
 } // namespace linebird

@@ -30,12 +30,12 @@ juce::StringArray lineTypeChoices()
     return choices;
 }
 
-// The line's own spectral codec first, so a state from before the real codecs plays as it did.
+// In the order of CodecChoice.
 juce::StringArray codecChoices()
 {
     juce::StringArray choices{"Modelled"};
-    for (int codec = 1; codec <= kRealCodecCount; ++codec)
-        choices.add(traitsOf(static_cast<RealCodec>(codec)).choice);
+    for (const auto codec : kRealCodecs)
+        choices.add(traitsOf(codec).choice);
     return choices;
 }
 

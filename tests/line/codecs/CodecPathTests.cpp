@@ -37,8 +37,6 @@ using namespace linebird;
 
 namespace
 {
-constexpr RealCodec kCodecs[] = {RealCodec::g711, RealCodec::gsm,   RealCodec::amrNb, RealCodec::amrWb,
-                                 RealCodec::opus, RealCodec::speex, RealCodec::g722,  RealCodec::g729};
 constexpr double kRates[] = {44100.0, 48000.0, 96000.0};
 
 // Every packet as it passed: what went into the encoder, what reached the decoder, what came out.
@@ -63,10 +61,10 @@ constexpr float kQuality = 0.6f;
 
 struct Path
 {
-    Path(RealCodec codec, double rate, float quality = kQuality) : traits(traitsOf(codec))
+    Path(CodecChoice codec, double rate, float quality = kQuality) : traits(traitsOf(codec))
     {
         path.prepare(rate, kRun);
-        path.select(static_cast<int>(codec), quality);
+        path.select(codec, quality);
         packets.samplesPerPacket = traits.frameSamples;
         path.setPacketListener(&packets);
     }
@@ -110,12 +108,12 @@ LibraryCoding codeFrames(const std::vector<std::int16_t>& input, int frame, Enco
     return coded;
 }
 
-LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& input, int mode)
+LibraryCoding codeWithLibrary(CodecChoice codec, const std::vector<std::int16_t>& input, int mode)
 {
     const auto frame = traitsOf(codec).frameSamples;
     switch (codec)
     {
-    case RealCodec::g711:
+    case CodecChoice::g711:
     {
         auto* state = g711_init(nullptr, G711_ULAW);
         auto coded = codeFrames(
@@ -126,7 +124,7 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
         g711_free(state);
         return coded;
     }
-    case RealCodec::gsm:
+    case CodecChoice::gsm:
     {
         auto encoder = gsm_create(), decoder = gsm_create();
         auto coded = codeFrames(
@@ -146,7 +144,7 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
         gsm_destroy(decoder);
         return coded;
     }
-    case RealCodec::amrNb:
+    case CodecChoice::amrNb:
     {
         auto* encoder = Encoder_Interface_init(0);
         auto* decoder = Decoder_Interface_init();
@@ -163,7 +161,7 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
         Decoder_Interface_exit(decoder);
         return coded;
     }
-    case RealCodec::amrWb:
+    case CodecChoice::amrWb:
     {
         auto* encoder = E_IF_init();
         auto* decoder = D_IF_init();
@@ -176,7 +174,7 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
         D_IF_exit(decoder);
         return coded;
     }
-    case RealCodec::opus:
+    case CodecChoice::opus:
     {
         int error = 0;
         auto* encoder = opus_encoder_create(16000, 1, OPUS_APPLICATION_VOIP, &error);
@@ -197,7 +195,7 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
         opus_decoder_destroy(decoder);
         return coded;
     }
-    case RealCodec::speex:
+    case CodecChoice::speex:
     {
         auto* encoder = speex_encoder_init(&speex_wb_mode);
         auto* decoder = speex_decoder_init(&speex_wb_mode);
@@ -227,7 +225,7 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
         speex_decoder_destroy(decoder);
         return coded;
     }
-    case RealCodec::g722:
+    case CodecChoice::g722:
     {
         auto* encoder = g722_encode_init(nullptr, 64000, 0);
         auto* decoder = g722_decode_init(nullptr, 64000, 0);
@@ -240,7 +238,7 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
         g722_decode_free(decoder);
         return coded;
     }
-    case RealCodec::g729:
+    case CodecChoice::g729:
     {
         auto* encoder = initBcg729EncoderChannel(0);
         auto* decoder = initBcg729DecoderChannel();
@@ -263,6 +261,9 @@ LibraryCoding codeWithLibrary(RealCodec codec, const std::vector<std::int16_t>& 
         closeBcg729DecoderChannel(decoder);
         return coded;
     }
+    case CodecChoice::modelled:
+    case CodecChoice::count:
+        break;
     }
     return {};
 }
@@ -323,7 +324,7 @@ double rms(const std::int16_t* samples, size_t count)
 
 TEST_CASE("the codec path hands the library's own packets to its decoder, at the mode's bit rate")
 {
-    for (const auto codec : kCodecs)
+    for (const auto codec : kRealCodecs)
         for (const auto rate : kRates)
         {
             Path path(codec, rate);
@@ -344,7 +345,7 @@ TEST_CASE("the codec path hands the library's own packets to its decoder, at the
 
 TEST_CASE("every mode of a codec runs at the bit rate its traits name, in packets no larger than the largest")
 {
-    for (const auto codec : kCodecs)
+    for (const auto codec : kRealCodecs)
     {
         const auto& traits = traitsOf(codec);
         const auto last = static_cast<int>(traits.modes.size()) - 1;
@@ -368,7 +369,7 @@ TEST_CASE("every mode of a codec runs at the bit rate its traits name, in packet
 
 TEST_CASE("a codec's path lets nothing through above its band: 4 kHz for narrow band, 8 kHz for wide")
 {
-    for (const auto codec : kCodecs)
+    for (const auto codec : kRealCodecs)
         for (const auto rate : kRates)
         {
             Path path(codec, rate);
@@ -383,7 +384,7 @@ TEST_CASE("a codec's path lets nothing through above its band: 4 kHz for narrow 
 
 TEST_CASE("the codec path's voice comes back as late as it says")
 {
-    for (const auto codec : kCodecs)
+    for (const auto codec : kRealCodecs)
         for (const auto rate : {8000.0, 22050.0, 44100.0, 48000.0, 96000.0})
         {
             Path path(codec, rate);
@@ -391,7 +392,7 @@ TEST_CASE("the codec path's voice comes back as late as it says")
             const auto input = signals::whiteNoise(static_cast<int>(rate), 0.25f);
             const auto lag = testing::bestLag(input, path.run(input), 0, 2 * path.path.latency());
             // G.711 codes the waveform sample for sample; the others match it only roughly.
-            if (codec == RealCodec::g711)
+            if (codec == CodecChoice::g711)
                 CHECK(lag == path.path.latency());
             else
                 CHECK(std::abs(lag - path.path.latency()) <=
@@ -402,7 +403,7 @@ TEST_CASE("the codec path's voice comes back as late as it says")
 TEST_CASE("a lost packet is the decoder's concealment, fading to silence, and a poor link damages packets "
           "its own way")
 {
-    for (const auto codec : kCodecs)
+    for (const auto codec : kRealCodecs)
     {
         const auto& traits = traitsOf(codec);
         INFO(traits.choice);

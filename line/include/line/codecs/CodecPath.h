@@ -3,14 +3,15 @@
 #include "line/LineRandom.h"
 #include "line/LineStatus.h"
 #include "line/Nonblocking.h"
+#include "line/codecs/CHandle.h"
 #include "line/codecs/VoiceCodec.h"
+
+#include <speex/speex_resampler.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-struct SpeexResamplerState_;
 
 namespace linebird
 {
@@ -45,14 +46,14 @@ public:
     // Every codec and resampler for the host's rate, runs of at most `largestRun` samples.
     void prepare(double hostRate, int largestRun);
 
-    // The codec parameter's index: 0 for the modelled codec (the path then idles), else a RealCodec.
-    // Quality picks the mode.
-    void select(int codec, float quality) noexcept LINEBIRD_NONBLOCKING;
+    // The codec that carries the voice; with the modelled codec the path idles. Quality picks the
+    // mode.
+    void select(CodecChoice codec, float quality) noexcept LINEBIRD_NONBLOCKING;
     bool isActive() const noexcept { return current != nullptr; }
 
     // How late the voice comes back, in host samples, through the codec selected or any codec.
     int latency() const noexcept LINEBIRD_NONBLOCKING { return latencyOf(selected); }
-    int latencyOf(int codec) const noexcept LINEBIRD_NONBLOCKING;
+    int latencyOf(CodecChoice codec) const noexcept LINEBIRD_NONBLOCKING;
     int largestLatency() const noexcept;
 
     // The status the line decided for its latest frame; the packets that leave until the next one
@@ -66,11 +67,7 @@ public:
     void setPacketListener(PacketListener* listener) noexcept { packetListener = listener; }
 
 private:
-    struct Destroy
-    {
-        void operator()(SpeexResamplerState_* state) const noexcept;
-    };
-    using Resampler = std::unique_ptr<SpeexResamplerState_, Destroy>;
+    using Resampler = CHandle<SpeexResamplerState, speex_resampler_destroy>;
 
     void makeResamplers();
     void restart() noexcept LINEBIRD_NONBLOCKING;
@@ -81,15 +78,15 @@ private:
     int primingFor(const CodecTraits& traits) const noexcept;
 
     double hostRate = 48000.0;
-    std::array<std::unique_ptr<VoiceCodec>, kRealCodecCount> codecs;
-    std::array<int, kRealCodecCount + 1> latencies{};
-    std::array<Resampler, 2> down, up; // for 8 and 16 kHz codecs
+    std::array<std::unique_ptr<VoiceCodec>, kRealCodecs.size()> codecs;
+    std::array<int, kCodecChoices> latencies{}; // by choice; the modelled codec's stays 0
+    std::array<Resampler, 2> down, up;          // for 8 and 16 kHz codecs
     std::array<int, 2> resamplerDelay{};
 
-    int selected = 0;
+    CodecChoice selected = CodecChoice::modelled;
     VoiceCodec* current = nullptr;
-    SpeexResamplerState_* currentDown = nullptr;
-    SpeexResamplerState_* currentUp = nullptr;
+    SpeexResamplerState* currentDown = nullptr;
+    SpeexResamplerState* currentUp = nullptr;
 
     std::vector<float> atCodecRate, decodedAtCodecRate;
     std::vector<std::int16_t> packetInput, decoded;
