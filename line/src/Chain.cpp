@@ -97,7 +97,7 @@ Chain::BlockSettings Chain::takeSnapshot(int index, const LineSettings& settings
                                          Transport transport) const noexcept LINEBIRD_NONBLOCKING
 {
     const auto& p = lineprofile::at(index);
-    const auto& t = lineprofile::traitsAt(index);
+    const auto& t = p.traits;
     const auto share = [&settings](Param param) { return settings[param] / 100.0f; };
 
     BlockSettings block{};

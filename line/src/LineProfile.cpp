@@ -10,35 +10,109 @@ namespace
 // Constants at namespace scope: the audio thread reads them, and a function's static would be
 // guarded on its first use.
 constexpr LineProfile kProfiles[] = {
-    {300.0f, 3400.0f, 0.2f, 0.25f, 0.0f, "VINTAGE", "Vintage"},
-    {300.0f, 3400.0f, 0.25f, 1.0f, 1.0f, "MOBILE", "Mobile"},
-    {120.0f, 7000.0f, 0.1f, 1.2f, 0.7f, "INTERNET", "Internet"},
-    {260.0f, 6000.0f, 0.8f, 0.8f, 0.7f, "SPEAKERPHONE", "Speakerphone"},
-    {500.0f, 2800.0f, 0.6f, 0.5f, 0.0f, "WALKIE", "Walkie"},
-    {150.0f, 4500.0f, 0.3f, 0.3f, 0.0f, "AM RADIO", "AM Radio"},
-    {450.0f, 4200.0f, 0.9f, 0.0f, 0.0f, "MEGAPHONE", "Megaphone"},
+    []
+    {
+        LineProfile line;
+        line.choice = "Vintage";
+        line.name = "VINTAGE";
+        line.speakerBase = 0.2f;
+        line.dropoutWeight = 0.25f;
+        // An old exchange's 8 kHz μ-law converter on a crackling wire.
+        line.traits.converter.holdRateHz = 8000.0f;
+        line.traits.converter.muLaw = true;
+        line.traits.noise.kind = NoiseKind::wire;
+        line.traits.noise.cracklesPerSampleAt48k = 0.0004f;
+        return line;
+    }(),
+    []
+    {
+        // The far phone's microphone noise.
+        LineProfile line;
+        line.choice = "Mobile";
+        line.name = "MOBILE";
+        line.speakerBase = 0.25f;
+        line.dropoutWeight = 1.0f;
+        line.codecAmount = 1.0f;
+        return line;
+    }(),
+    []
+    {
+        // The far computer's microphone noise.
+        LineProfile line;
+        line.choice = "Internet";
+        line.name = "INTERNET";
+        line.lowHz = 120.0f;
+        line.highHz = 7000.0f;
+        line.speakerBase = 0.1f;
+        line.dropoutWeight = 1.2f;
+        line.codecAmount = 0.7f;
+        return line;
+    }(),
+    []
+    {
+        LineProfile line;
+        line.choice = "Speakerphone";
+        line.name = "SPEAKERPHONE";
+        line.lowHz = 260.0f;
+        line.highHz = 6000.0f;
+        line.speakerBase = 0.8f;
+        line.dropoutWeight = 0.8f;
+        line.codecAmount = 0.7f;
+        // Heard in the room it plays into.
+        line.traits.hasRoom = true;
+        return line;
+    }(),
+    []
+    {
+        LineProfile line;
+        line.choice = "Walkie";
+        line.name = "WALKIE";
+        line.lowHz = 500.0f;
+        line.highHz = 2800.0f;
+        line.speakerBase = 0.6f;
+        line.dropoutWeight = 0.5f;
+        // A cheap 11 kHz converter, a carrier that hisses while keyed, a small driven speaker.
+        line.traits.converter.holdRateHz = 11025.0f;
+        line.traits.noise.kind = NoiseKind::radio;
+        line.traits.gate.range = 0.35f;
+        line.traits.gate.pushToTalk = true;
+        line.traits.speaker.driveBonus = 6.0f;
+        return line;
+    }(),
+    []
+    {
+        LineProfile line;
+        line.choice = "AM Radio";
+        line.name = "AM RADIO";
+        line.lowHz = 150.0f;
+        line.highHz = 4500.0f;
+        line.speakerBase = 0.3f;
+        line.dropoutWeight = 0.3f;
+        // The wire's noise, crackling half as often.
+        line.traits.noise.kind = NoiseKind::wire;
+        line.traits.noise.cracklesPerSampleAt48k = 0.0002f;
+        line.traits.gate.range = 0.35f;
+        return line;
+    }(),
+    []
+    {
+        LineProfile line;
+        line.choice = "Megaphone";
+        line.name = "MEGAPHONE";
+        line.lowHz = 450.0f;
+        line.highHz = 4200.0f;
+        line.speakerBase = 0.9f;
+        // A hard-driven horn, echoing off distant walls.
+        line.traits.noise.kind = NoiseKind::none;
+        line.traits.gate.range = 0.35f;
+        line.traits.speaker.kind = SpeakerKind::horn;
+        line.traits.speaker.driveBonus = 14.0f;
+        line.traits.hasEchoes = true;
+        return line;
+    }(),
 };
 
-// Row for row the same lines as kProfiles. Each row: converter {hold rate, μ-law}, noise {kind,
-// crackle chance}, gate {range, push to talk}, speaker {kind, drive bonus}, room, echoes.
-constexpr LineTraits kTraits[] = {
-    // VINTAGE: an old exchange's 8 kHz μ-law converter on a crackling wire
-    {{8000.0f, true}, {NoiseKind::wire, 0.0004f}, {1.0f, false}, {SpeakerKind::cone, 0.0f}, false, false},
-    // MOBILE: the far phone's microphone noise
-    {{0.0f, false}, {NoiseKind::microphone, 0.0f}, {1.0f, false}, {SpeakerKind::cone, 0.0f}, false, false},
-    // INTERNET: the far computer's microphone noise
-    {{0.0f, false}, {NoiseKind::microphone, 0.0f}, {1.0f, false}, {SpeakerKind::cone, 0.0f}, false, false},
-    // SPEAKERPHONE: heard in the room it plays into
-    {{0.0f, false}, {NoiseKind::microphone, 0.0f}, {1.0f, false}, {SpeakerKind::cone, 0.0f}, true, false},
-    // WALKIE: a cheap 11 kHz converter, a carrier that hisses while keyed, a small driven speaker
-    {{11025.0f, false}, {NoiseKind::radio, 0.0f}, {0.35f, true}, {SpeakerKind::cone, 6.0f}, false, false},
-    // AM RADIO: the wire's noise, crackling half as often
-    {{0.0f, false}, {NoiseKind::wire, 0.0002f}, {0.35f, false}, {SpeakerKind::cone, 0.0f}, false, false},
-    // MEGAPHONE: a hard-driven horn, echoing off distant walls
-    {{0.0f, false}, {NoiseKind::none, 0.0f}, {0.35f, false}, {SpeakerKind::horn, 14.0f}, false, true},
-};
-
-static_assert(std::size(kProfiles) == lineprofile::count && std::size(kTraits) == lineprofile::count);
+static_assert(std::size(kProfiles) == lineprofile::count);
 
 constexpr char inCapitals(char c)
 {
@@ -72,10 +146,5 @@ int clampedIndex(int index) noexcept LINEBIRD_NONBLOCKING
 const LineProfile& lineprofile::at(int index) noexcept LINEBIRD_NONBLOCKING
 {
     return kProfiles[clampedIndex(index)];
-}
-
-const LineTraits& lineprofile::traitsAt(int index) noexcept LINEBIRD_NONBLOCKING
-{
-    return kTraits[clampedIndex(index)];
 }
 } // namespace linebird

@@ -1,13 +1,11 @@
 #include "line/stages/BandFilters.h"
 
-#include "line/Limits.h"
-
 namespace linebird
 {
 void BandFilters::setup(const LineProfile& profile, float fs) noexcept LINEBIRD_NONBLOCKING
 {
     highPass.setHighPass(fs, profile.lowHz);
-    lowPass.setLowPass(fs, belowNyquist(profile.highHz, fs));
+    lowPass.setLowPass(fs, topEdge(profile, fs));
 }
 
 void BandFilters::clear()

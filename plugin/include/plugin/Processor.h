@@ -31,7 +31,7 @@ public:
     }
     static const linebird::LineTraits& traits(int index) noexcept LINEBIRD_NONBLOCKING
     {
-        return linebird::lineprofile::traitsAt(index);
+        return linebird::lineprofile::at(index).traits;
     }
 
     const juce::String getName() const override { return "VX Linebird"; }

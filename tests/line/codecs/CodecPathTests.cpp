@@ -450,3 +450,14 @@ TEST_CASE("a lost packet is the decoder's concealment, fading to silence, and a 
         }
     }
 }
+
+TEST_CASE("a codec parameter's value names the choice it rounds to, and the ends beyond them")
+{
+    CHECK(codecChoiceFrom(-3.0f) == CodecChoice::modelled);
+    CHECK(codecChoiceFrom(0.4f) == CodecChoice::modelled);
+    CHECK(codecChoiceFrom(2.0f) == CodecChoice::gsm);
+    CHECK(codecChoiceFrom(7.6f) == CodecChoice::g729);
+    CHECK(codecChoiceFrom(1.0e9f) == CodecChoice::g729);
+    for (const auto codec : kRealCodecs)
+        CHECK(makeVoiceCodec(codec)->traits().choice == traitsOf(codec).choice);
+}

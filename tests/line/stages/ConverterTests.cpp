@@ -16,7 +16,7 @@ std::vector<float> throughConverter(int type, float q, double rate, const std::v
     Converter converter;
     converter.reset();
     converter.setupFilters(fs);
-    converter.setBlock(lineprofile::traitsAt(type).converter, q, fs);
+    converter.setBlock(lineprofile::at(type).traits.converter, q, fs);
     std::vector<float> out(input.size());
     for (size_t i = 0; i < input.size(); ++i)
         out[i] = converter.process(input[i]);

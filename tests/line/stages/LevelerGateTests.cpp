@@ -78,7 +78,7 @@ TEST_CASE("the gate holds open for 60 ms after the level falls, then closes in 2
         const auto g = 0.4f;
         Gate gate;
         gate.reset();
-        gate.setBlock(g, lineprofile::traitsAt(lineprofile::mobile).gate.pushToTalk, rate);
+        gate.setBlock(g, lineprofile::at(lineprofile::mobile).traits.gate.pushToTalk, rate);
 
         // A level just above the threshold falls below it on the first silent sample.
         const auto threshold = std::pow(10.0f, (22.0f * g - 52.0f) / 20.0f);

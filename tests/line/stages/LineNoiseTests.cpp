@@ -34,7 +34,7 @@ TEST_CASE("the noise envelope rises in 5 ms in the mode Always")
 {
     LineNoise noise;
     noise.reset();
-    noise.setBlock(lineprofile::traitsAt(lineprofile::vintage).noise, 1.0f, true, true, 48000.0);
+    noise.setBlock(lineprofile::at(lineprofile::vintage).traits.noise, 1.0f, true, true, 48000.0);
     for (int i = 0; i < 240; ++i)
         noise.followGate(false);
     CHECK(noise.envelopeLevel() == Approx(1.0f - std::exp(-1.0f)).epsilon(0.01));
@@ -55,7 +55,7 @@ TEST_CASE("crackle fires about 19.2 times a second on VINTAGE and half as often 
         INFO("type " << c.type << " at " << c.sampleRate);
         LineNoise noise;
         noise.reset();
-        noise.setBlock(lineprofile::traitsAt(c.type).noise, 1.0f, true, true, c.sampleRate);
+        noise.setBlock(lineprofile::at(c.type).traits.noise, 1.0f, true, true, c.sampleRate);
         const int seconds = 20;
         const auto samples = static_cast<int>(seconds * c.sampleRate);
         for (int i = 0; i < 2000; ++i)
@@ -98,7 +98,7 @@ TEST_CASE("the line's hum stays within float rounding of the three sines of its 
         INFO("rate " << rate);
         LineNoise noise;
         noise.reset();
-        noise.setBlock(lineprofile::traitsAt(lineprofile::vintage).noise, 1.0f, true, true, rate);
+        noise.setBlock(lineprofile::at(lineprofile::vintage).traits.noise, 1.0f, true, true, rate);
         for (int i = 0; i < 100000; ++i)
             noise.followGate(true);
         const auto level = 0.006f * noise.envelopeLevel();

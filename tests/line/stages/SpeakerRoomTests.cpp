@@ -66,7 +66,7 @@ TEST_CASE("the loudspeaker's resonances and drive follow the profile and the spe
     for (const auto& c : cases)
     {
         INFO("type " << c.type << ", spk " << c.spk);
-        const auto v = Speaker::voicing(lineprofile::traitsAt(c.type).speaker, c.spk);
+        const auto v = Speaker::voicing(lineprofile::at(c.type).traits.speaker, c.spk);
         CHECK(v.peakAHz == c.peakAHz);
         CHECK(v.peakAGainDb == Approx(c.peakAGainDb));
         CHECK(v.peakBHz == 2800.0f);
@@ -81,7 +81,7 @@ TEST_CASE("the loudspeaker's resonances and drive follow the profile and the spe
 
         // The saturation is normalised at half scale and bounded by 0.5 / tanh(D / 2).
         Speaker speaker;
-        speaker.setBlock(lineprofile::traitsAt(c.type).speaker, c.spk, 48000.0f);
+        speaker.setBlock(lineprofile::at(c.type).traits.speaker, c.spk, 48000.0f);
         float half = 0.0f, loud = 0.0f;
         for (int i = 0; i < 48000; ++i)
             half = speaker.process(0.5f);

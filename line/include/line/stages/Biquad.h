@@ -4,10 +4,17 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 
 namespace linebird
 {
+// Low-pass edges stay at or below 0.45 of the rate so a low host rate never folds them over.
+inline float belowNyquist(float frequency, float fs) noexcept LINEBIRD_NONBLOCKING
+{
+    return std::min(0.45f * fs, frequency);
+}
+
 // A second-order section in transposed direct form II, with the coefficients of JUCE's IIR
 // coefficient makers and the same arithmetic as JUCE's IIR filter, inlined: the chain runs eleven
 // of these per sample. New coefficients keep the delay state, so a profile or speaker change on

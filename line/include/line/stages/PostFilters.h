@@ -1,6 +1,5 @@
 #pragma once
 
-#include "line/Limits.h"
 #include "line/LineProfile.h"
 #include "line/Nonblocking.h"
 #include "line/stages/Biquad.h"

@@ -13,6 +13,12 @@ namespace linebird::storedstate
 // The root's tag: the plug-in's parameter tree type.
 constexpr const char* kTreeType = "VXLinebird";
 
+// The tree's element and property names as the plug-in's parameter tree spells them.
+inline const juce::Identifier kParameterTag{"PARAM"}, kId{"id"}, kValue{"value"};
+
+// Whether the bytes start as a state blob does.
+bool isBlob(const void* data, size_t sizeInBytes);
+
 // The text the framework's reader parses: from byte 8, the stored length cut to the data present, up
 // to the first zero byte.
 std::string_view textOf(const void* data, size_t sizeInBytes);
@@ -28,6 +34,12 @@ bool hasRunawayExponent(const juce::String& number);
 // only a blob whose text isSafeToParse.
 std::unique_ptr<juce::XmlElement> xmlOf(const void* data, size_t sizeInBytes);
 
-// The blob of an XML tree, byte for byte as the framework writes one.
+// The XML of a state as the plug-in and the renderer alike load it, root tagged as ours; nullptr for
+// a state they ignore: one whose text the parser cannot read safely, whose root is not ours in any
+// case, that repeats an attribute or holds a runaway exponent in a value.
+std::unique_ptr<juce::XmlElement> loadableXml(const void* data, size_t sizeInBytes);
+
+// The blob around a state's text, byte for byte as the framework writes one.
+juce::MemoryBlock blobOfText(const void* text, size_t sizeInBytes);
 juce::MemoryBlock blobOf(const juce::XmlElement& xml);
 } // namespace linebird::storedstate
