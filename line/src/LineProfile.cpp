@@ -15,6 +15,8 @@ constexpr LineProfile kProfiles[] = {
         LineProfile line;
         line.choice = "Vintage";
         line.name = "VINTAGE";
+        line.lowHz = 300.0f;
+        line.highHz = 3400.0f;
         line.speakerBase = 0.2f;
         line.dropoutWeight = 0.25f;
         // An old exchange's 8 kHz μ-law converter on a crackling wire.
@@ -30,6 +32,8 @@ constexpr LineProfile kProfiles[] = {
         LineProfile line;
         line.choice = "Mobile";
         line.name = "MOBILE";
+        line.lowHz = 300.0f;
+        line.highHz = 3400.0f;
         line.speakerBase = 0.25f;
         line.dropoutWeight = 1.0f;
         line.codecAmount = 1.0f;

@@ -9,8 +9,8 @@ namespace linebird
 // what sets it apart in the stages.
 struct LineProfile
 {
-    float lowHz = 300.0f;
-    float highHz = 3400.0f;
+    float lowHz = 0.0f;
+    float highHz = 0.0f;
     float speakerBase = 0.0f;   // the speaker amount never falls below this
     float dropoutWeight = 0.0f; // scales the chance that a dropout starts
     float codecAmount = 0.0f;   // 0: analogue line, no codec and no garbled frames

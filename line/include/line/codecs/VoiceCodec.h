@@ -41,7 +41,7 @@ struct CodecTraits
 {
     const char* choice = "";  // the codec parameter's text: "GSM"
     const char* display = ""; // the phone screen's short name: "GSM"
-    int sampleRate = 8000;    // 8000 or 16000
+    int sampleRate = 0;       // 8000 or 16000
     int frameSamples = 0;     // samples of one packet at that rate
     int largestPacket = 0;    // bytes
     int headerBits = 0;       // bits of a packet that carry no speech: a frame type, a mark
