@@ -10,7 +10,7 @@
 
 #include "render/PresetState.h"
 
-#include "line/FactoryPresets.h"
+#include "line/state/FactoryPresets.h"
 
 #include <iostream>
 

@@ -4,7 +4,7 @@
 // Release build: build/bench/linebird_codec_bench [seconds]
 
 #include "line/Chain.h"
-#include "line/VoiceCodec.h"
+#include "line/codecs/VoiceCodec.h"
 #include "shared/Signals.h"
 
 #include <algorithm>
@@ -46,7 +46,7 @@ double lineSeconds(int codec, const std::vector<float>& voice)
 
 // The voice at the codec's rate (every n-th sample: the cost does not care about aliases), through
 // the library's encoder and decoder, packet by packet.
-double bareCodecSeconds(RealCodec which, const std::vector<float>& voice)
+double bareCodecSeconds(CodecChoice which, const std::vector<float>& voice)
 {
     const auto codec = makeVoiceCodec(which);
     codec->prepare();
@@ -77,15 +77,16 @@ int main(int argc, char* argv[])
     const auto voice = signals::speechLike(kRate, static_cast<int>(seconds * kRate));
     const auto ns = [&voice](double elapsed) { return 1.0e9 * elapsed / static_cast<double>(voice.size()); };
 
-    std::vector<double> line(kRealCodecCount + 1, 1.0e30), bare(kRealCodecCount + 1, 1.0e30);
+    std::vector<double> line(kCodecChoices, 1.0e30), bare(kCodecChoices, 1.0e30);
     for (int round = 0; round < kRounds; ++round)
-        for (int codec = 0; codec <= kRealCodecCount; ++codec)
+        for (int codec = 0; codec < kCodecChoices; ++codec)
         {
             line[static_cast<size_t>(codec)] =
                 std::min(line[static_cast<size_t>(codec)], lineSeconds(codec, voice));
             if (codec > 0)
-                bare[static_cast<size_t>(codec)] = std::min(
-                    bare[static_cast<size_t>(codec)], bareCodecSeconds(static_cast<RealCodec>(codec), voice));
+                bare[static_cast<size_t>(codec)] =
+                    std::min(bare[static_cast<size_t>(codec)],
+                             bareCodecSeconds(static_cast<CodecChoice>(codec), voice));
         }
 
     std::printf(
@@ -93,12 +94,12 @@ int main(int argc, char* argv[])
         kRounds, seconds);
     std::printf("%-10s %10s %10s %12s %8s\n", "codec", "line", "bare codec", "target", "within");
     std::printf("%-10s %10.1f\n", "Modelled", ns(line[0]));
-    for (int codec = 1; codec <= kRealCodecCount; ++codec)
+    for (int codec = 1; codec < kCodecChoices; ++codec)
     {
         const auto target = ns(line[0]) + 1.3 * ns(bare[static_cast<size_t>(codec)]);
         const auto cost = ns(line[static_cast<size_t>(codec)]);
-        std::printf("%-10s %10.1f %10.1f %12.1f %8s\n", traitsOf(static_cast<RealCodec>(codec)).choice, cost,
-                    ns(bare[static_cast<size_t>(codec)]), target, cost <= target ? "yes" : "no");
+        std::printf("%-10s %10.1f %10.1f %12.1f %8s\n", traitsOf(static_cast<CodecChoice>(codec)).choice,
+                    cost, ns(bare[static_cast<size_t>(codec)]), target, cost <= target ? "yes" : "no");
     }
     return 0;
 }

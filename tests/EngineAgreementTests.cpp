@@ -3,8 +3,8 @@
 // processor does with the same input, bit for bit.
 
 #include "helpers/Parameters.h"
-#include "line/Parameters.h"
-#include "line/StoredState.h"
+#include "line/state/Parameters.h"
+#include "line/state/StoredState.h"
 #include "plugin/Processor.h"
 #include "render/PresetState.h"
 

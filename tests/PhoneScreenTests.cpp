@@ -189,7 +189,7 @@ TEST_CASE("band label gives each profile's pass band with an en dash", "[phone]"
         CHECK(PhoneScreen::bandLabel(lineprofile::at(i), 48000.0) ==
               juce::String(juce::CharPointer_UTF8(expected[i])));
     }
-    CHECK(PhoneScreen::bandLabel({300.0f, 950.0f, 0, 0, 0, "x", "x"}, 48000.0) ==
+    CHECK(PhoneScreen::bandLabel({300.0f, 950.0f, 0, 0, 0, "x", "x", {}}, 48000.0) ==
           juce::String(juce::CharPointer_UTF8("300 Hz \xe2\x80\x93 950 Hz")));
 }
 

@@ -4,7 +4,7 @@
 #include "helpers/Host.h"
 #include "helpers/Levels.h"
 #include "line/RealFft.h"
-#include "line/VoiceCodec.h"
+#include "line/codecs/VoiceCodec.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
@@ -49,7 +49,7 @@ TEST_CASE(
         // from the latency, as they do around the modelled codec: the coded voice must land where the
         // modelled one does, each against its own latency.
         std::optional<int> modelledOffset;
-        for (int codec = 0; codec <= kRealCodecCount; ++codec)
+        for (int codec = 0; codec < kCodecChoices; ++codec)
         {
             Host host(rate);
             testing::makeLineClean(host);
@@ -69,8 +69,8 @@ TEST_CASE(
             CHECK(std::equal(voice.begin(), voice.end() - latency, dry.begin() + latency));
 
             // G.711 and G.722 code the waveform itself; the others match it only roughly.
-            if (codec != 0 && codec != static_cast<int>(RealCodec::g711) &&
-                codec != static_cast<int>(RealCodec::g722))
+            if (codec != 0 && codec != static_cast<int>(CodecChoice::g711) &&
+                codec != static_cast<int>(CodecChoice::g722))
                 continue;
             host.set("mix", 100.0f);
             const auto wet = host.run(voice, 512);
@@ -101,7 +101,7 @@ TEST_CASE("through the whole line a real codec adds nothing above the band that 
             return bandLevelDb(out, rate, 8000.0, rate / 2.0) - bandLevelDb(out, rate, 300.0, 3400.0);
         };
         const auto modelled = aboveBand(0.0f);
-        for (int codec = 1; codec <= kRealCodecCount; ++codec)
+        for (int codec = 1; codec < kCodecChoices; ++codec)
         {
             INFO(rate << " Hz, codec " << codec << ": modelled " << modelled);
             CHECK(aboveBand(static_cast<float>(codec)) <= std::max(modelled + 1.0, -80.0));

@@ -38,9 +38,9 @@ int Chain::profileIndexOf(const LineSettings& settings) noexcept LINEBIRD_NONBLO
     return static_cast<int>(std::lrint(settings[Param::type]));
 }
 
-int Chain::codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING
+CodecChoice Chain::codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING
 {
-    return std::clamp(static_cast<int>(std::lrint(settings[Param::codec])), 0, kRealCodecCount);
+    return codecChoiceFrom(settings[Param::codec]);
 }
 
 // A change of codec changes the line's latency, and the dry path follows it. The modelled codec's
@@ -51,7 +51,7 @@ void Chain::selectCodec(const LineSettings& settings, float quality) noexcept LI
     codecPath.select(codec, quality);
     if (codec == codecInUse)
         return;
-    if (codecInUse != 0 && codec == 0)
+    if (codecInUse != CodecChoice::modelled && codec == CodecChoice::modelled)
         frames.clearVoice();
     codecInUse = codec;
     dry.setLength(latency());
@@ -97,7 +97,7 @@ Chain::BlockSettings Chain::takeSnapshot(int index, const LineSettings& settings
                                          Transport transport) const noexcept LINEBIRD_NONBLOCKING
 {
     const auto& p = lineprofile::at(index);
-    const auto& t = lineprofile::traitsAt(index);
+    const auto& t = p.traits;
     const auto share = [&settings](Param param) { return settings[param] / 100.0f; };
 
     BlockSettings block{};

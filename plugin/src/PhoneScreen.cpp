@@ -1,8 +1,8 @@
 #include "plugin/PhoneScreen.h"
 
-#include "line/Limits.h"
 #include "line/LineStatus.h"
-#include "line/VoiceCodec.h"
+#include "line/codecs/VoiceCodec.h"
+#include "line/stages/BandFilters.h"
 #include "plugin/Processor.h"
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
@@ -288,18 +288,15 @@ juce::String PhoneScreen::statusText(bool bypassed, int status)
 {
     if (bypassed)
         return "BYPASS";
-    if (status == linebird::linestatus::silenced)
-        return "SIGNAL LOST";
-    if (status == linebird::linestatus::garbled)
-        return "POOR CONNECTION";
-    return "ON CALL";
+    return juce::String(linebird::linestatus::label(status)).toUpperCase();
 }
 
 juce::String PhoneScreen::codecText(int codec, float quality)
 {
-    if (codec < 1 || codec > linebird::kRealCodecCount)
+    const auto choice = linebird::codecChoiceFrom(static_cast<float>(codec));
+    if (choice == linebird::CodecChoice::modelled)
         return {};
-    const auto& traits = linebird::traitsOf(static_cast<linebird::RealCodec>(codec));
+    const auto& traits = linebird::traitsOf(choice);
     return juce::String(traits.display) + " " +
            traits.modes[static_cast<size_t>(linebird::modeForQuality(traits, quality))].name;
 }
@@ -308,7 +305,7 @@ juce::String PhoneScreen::codecText(int codec, float quality)
 // host has named a rate there is nothing to cap.
 float PhoneScreen::passBandTop(const linebird::LineProfile& profile, double sampleRate)
 {
-    return sampleRate > 0.0 ? linebird::belowNyquist(profile.highHz, static_cast<float>(sampleRate))
+    return sampleRate > 0.0 ? linebird::BandFilters::topEdge(profile, static_cast<float>(sampleRate))
                             : profile.highHz;
 }
 

@@ -1,6 +1,6 @@
 #include "plugin/Processor.h"
 
-#include "line/StoredState.h"
+#include "line/state/StoredState.h"
 
 #include <algorithm>
 

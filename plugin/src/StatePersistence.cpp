@@ -1,37 +1,15 @@
 #include "plugin/Processor.h"
 
-#include "line/StoredState.h"
+#include "line/state/StoredState.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <string_view>
 
 namespace linebird::plugin
 {
-namespace
-{
-const juce::Identifier kParamTag{"PARAM"}, kId{"id"}, kValue{"value"};
-
-// XML allows an attribute once per element (and "base64:value" is JUCE's spelling of "value"), but
-// JUCE's parser keeps repeats, and the next save writes only one of them: what a repeated id or
-// value meant would change on the way through a save. Such a state is malformed.
-bool repeatsAProperty(const juce::ValueTree& tree)
-{
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-        for (int j = i + 1; j < tree.getNumProperties(); ++j)
-            if (tree.getPropertyName(i) == tree.getPropertyName(j))
-                return true;
-    return std::any_of(tree.begin(), tree.end(), [](const auto& child) { return repeatsAProperty(child); });
-}
-
-bool holdsRunawayExponent(const juce::ValueTree& tree)
-{
-    return std::any_of(tree.begin(), tree.end(),
-                       [](const auto& child)
-                       { return linebird::storedstate::hasRunawayExponent(child[kValue].toString()); });
-}
-} // namespace
+using linebird::storedstate::kId;
+using linebird::storedstate::kParameterTag;
+using linebird::storedstate::kValue;
 
 void LinebirdProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
@@ -53,20 +31,8 @@ void LinebirdProcessor::setStateInformation(const void* data, int sizeInBytes)
 
 juce::ValueTree LinebirdProcessor::readState(const void* data, int sizeInBytes) const
 {
-    const auto size = static_cast<size_t>(std::max(sizeInBytes, 0));
-    if (!linebird::storedstate::isSafeToParse(linebird::storedstate::textOf(data, size)))
-        return {};
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    // Hosts and hand-edited presets differ in the root tag's case; accept any case, but go on
-    // saving under our own, which a reader that minds the case expects.
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
-        return {};
-    xml->setTagName(apvts.state.getType().toString());
-
-    auto loaded = juce::ValueTree::fromXml(*xml);
-    if (repeatsAProperty(loaded) || holdsRunawayExponent(loaded))
-        return {};
-    return loaded;
+    const auto xml = linebird::storedstate::loadableXml(data, static_cast<size_t>(std::max(sizeInBytes, 0)));
+    return xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
 }
 
 // A state from an older build, or a partial preset, names only some parameters: the others keep
@@ -78,7 +44,7 @@ void LinebirdProcessor::keepValuesMissingFrom(juce::ValueTree& loaded) const
     {
         if (loaded.getChildWithProperty(kId, declaration.id).isValid())
             continue;
-        juce::ValueTree child(kParamTag);
+        juce::ValueTree child(kParameterTag);
         child.setProperty(kId, declaration.id, nullptr);
         child.setProperty(kValue,
                           declaration.isNewerThanFirstBuild()

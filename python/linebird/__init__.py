@@ -274,10 +274,7 @@ def _preset_settings(name):
         return {}
     if not isinstance(name, str):
         raise TypeError(f"preset must be a factory preset's name, not {name!r}")
-    for preset in _linebird.presets():
-        if preset["name"].casefold() == name.strip().casefold():
-            return preset["settings"]
-    raise ValueError(f"no factory preset is called {name!r}: see linebird.presets()")
+    return _linebird.preset_settings(name)
 
 
 def _setting_texts(settings):

@@ -3,6 +3,8 @@
 #include "Engine.h"
 #include "render/LineRun.h"
 
+#include "line/LineStatus.h"
+
 using namespace linebird::render;
 
 namespace py = pybind11;
@@ -14,7 +16,7 @@ py::list statusRows(const std::vector<FrameStatus>& frames)
     py::list rows;
     for (const auto& frame : frames)
         rows.append(py::make_tuple(frame.startSeconds, frame.endSeconds, frame.status,
-                                   std::string(statusLabel(frame.status))));
+                                   std::string(linebird::linestatus::label(frame.status))));
     return rows;
 }
 } // namespace

@@ -1,9 +1,9 @@
 #include "Catalogue.h"
 
-#include "line/FactoryPresets.h"
 #include "line/LineProfile.h"
-#include "line/Parameters.h"
-#include "line/VoiceCodec.h"
+#include "line/codecs/VoiceCodec.h"
+#include "line/state/FactoryPresets.h"
+#include "line/state/Parameters.h"
 
 namespace py = pybind11;
 
@@ -29,6 +29,21 @@ py::dict describe(const linebird::ParameterDeclaration& param)
     entry["unit"] = param.unit.toStdString();
     entry["choices"] = choicesOf(param);
     return entry;
+}
+
+// Each setting as a manifest records it: a choice's text, or the number.
+py::dict settingsOf(const linebird::FactoryPreset& preset)
+{
+    py::dict settings;
+    for (const auto& [param, value] : preset.settings)
+    {
+        const auto& declaration = linebird::declarationOf(param);
+        if (declaration.isChoice())
+            settings[declaration.id.toRawUTF8()] = declaration.choices[juce::roundToInt(value)].toStdString();
+        else
+            settings[declaration.id.toRawUTF8()] = value;
+    }
+    return settings;
 }
 } // namespace
 
@@ -62,9 +77,9 @@ py::list lineTypes()
 py::list codecs()
 {
     py::list list;
-    for (int codec = 1; codec <= linebird::kRealCodecCount; ++codec)
+    for (const auto codec : linebird::kRealCodecs)
     {
-        const auto& traits = linebird::traitsOf(static_cast<linebird::RealCodec>(codec));
+        const auto& traits = linebird::traitsOf(codec);
         py::list modes;
         for (const auto& mode : traits.modes)
         {
@@ -83,27 +98,31 @@ py::list codecs()
     return list;
 }
 
-// Each setting as a manifest records it: a choice's text, or the number.
 py::list presets()
 {
     py::list list;
     for (const auto& preset : linebird::factoryPresets())
     {
-        py::dict settings;
-        for (const auto& [param, value] : preset.settings)
-        {
-            const auto& declaration = linebird::declarationOf(param);
-            if (declaration.isChoice())
-                settings[declaration.id.toRawUTF8()] =
-                    declaration.choices[juce::roundToInt(value)].toStdString();
-            else
-                settings[declaration.id.toRawUTF8()] = value;
-        }
         py::dict entry;
         entry["name"] = preset.name;
-        entry["settings"] = settings;
+        entry["settings"] = settingsOf(preset);
         list.append(entry);
     }
     return list;
+}
+
+// Python's own spelling of the name in the error: a str that is not UTF-8 (a lone surrogate) is
+// no preset's name either.
+py::dict presetSettings(const py::str& name)
+{
+    const auto bytes = py::bytes(name.attr("encode")("utf-8", "surrogatepass")).cast<std::string>();
+    const auto* preset = bytes.find('\0') == std::string::npos
+                             ? linebird::findFactoryPreset(
+                                   juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size())))
+                             : nullptr;
+    if (preset == nullptr)
+        throw py::value_error("no factory preset is called " + py::repr(name).cast<std::string>() +
+                              ": see linebird.presets()");
+    return settingsOf(*preset);
 }
 } // namespace catalogue

@@ -51,6 +51,7 @@ PYBIND11_MODULE(_linebird, m)
     m.def("line_types", &catalogue::lineTypes);
     m.def("codecs", &catalogue::codecs);
     m.def("presets", &catalogue::presets);
+    m.def("preset_settings", &catalogue::presetSettings, py::arg("name"));
     m.def("render", &renderArray, py::arg("audio"), py::arg("sample_rate"),
           py::arg("seed") = linebird::kDefaultSeed, py::arg("block") = kDefaultBlockSize,
           py::arg("tail") = false, py::arg("settings") = std::vector<std::string>{});

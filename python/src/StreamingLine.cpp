@@ -1,5 +1,7 @@
 #include "StreamingLine.h"
 
+#include "line/LineStatus.h"
+
 #include <algorithm>
 
 using namespace linebird::render;
@@ -110,7 +112,7 @@ std::string StreamingLine::status()
 {
     const engine::InUse use;
     const Turn turn(*this);
-    return statusLabel(line.chain->readOuts.lineStatus.load());
+    return linebird::linestatus::label(line.chain->readOuts.lineStatus.load());
 }
 
 double StreamingLine::callSeconds()

@@ -4,7 +4,7 @@
 #include "render/InputFiles.h"
 #include "render/Mp3Input.h"
 
-#include "line/Parameters.h"
+#include "line/state/Parameters.h"
 
 #include <mutex>
 #include <sstream>

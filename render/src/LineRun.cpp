@@ -183,19 +183,6 @@ bool rendersAbandoned() noexcept
     return abandoned.load(std::memory_order_relaxed);
 }
 
-const char* statusLabel(int status) noexcept
-{
-    switch (status)
-    {
-    case linebird::linestatus::silenced:
-        return "signal lost";
-    case linebird::linestatus::garbled:
-        return "poor connection";
-    default:
-        return "on call";
-    }
-}
-
 void applySetting(linebird::LineSettings& line, const ParameterSetting& setting)
 {
     line.set(*linebird::findParameter(setting.id), setting.value);

@@ -3,6 +3,8 @@
 #include "render/InputFiles.h"
 #include "render/JsonLine.h"
 
+#include "line/LineStatus.h"
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -227,7 +229,7 @@ Json framesPerStatus(const std::vector<FrameStatus>& frames)
         ++counts[static_cast<size_t>(juce::jlimit(0, 2, frame.status))];
     auto perStatus = Json::object();
     for (int status = 0; status < 3; ++status)
-        perStatus[statusLabel(status)] = counts[static_cast<size_t>(status)];
+        perStatus[linebird::linestatus::label(status)] = counts[static_cast<size_t>(status)];
     return perStatus;
 }
 

@@ -1,9 +1,9 @@
 #include "render/ParameterList.h"
 
-#include "line/FactoryPresets.h"
 #include "line/LineProfile.h"
-#include "line/Parameters.h"
-#include "line/VoiceCodec.h"
+#include "line/codecs/VoiceCodec.h"
+#include "line/state/FactoryPresets.h"
+#include "line/state/Parameters.h"
 
 namespace linebird::render
 {
@@ -49,9 +49,9 @@ juce::String parameterList()
     }
 
     text << "\nReal codecs (--set codec=NAME; quality picks the mode, 0 the slowest, 100 the fastest):\n";
-    for (int codec = 1; codec <= linebird::kRealCodecCount; ++codec)
+    for (const auto codec : linebird::kRealCodecs)
     {
-        const auto& traits = linebird::traitsOf(static_cast<linebird::RealCodec>(codec));
+        const auto& traits = linebird::traitsOf(codec);
         juce::StringArray modes;
         for (const auto& mode : traits.modes)
             modes.add(juce::String(mode.name) + "bit/s");

@@ -1,6 +1,6 @@
 #include "render/PresetState.h"
 
-#include "line/StoredState.h"
+#include "line/state/StoredState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,6 @@ namespace presetstate
 {
 namespace
 {
-// The plug-in's tree type; a state's root matches it in any case.
-const juce::String kStateType = linebird::storedstate::kTreeType;
-
 Node nodeOf(const juce::XmlElement& xml)
 {
     Node node{xml.getTagName(), {}, {}};
@@ -23,26 +20,6 @@ Node nodeOf(const juce::XmlElement& xml)
         if (!child->isTextElement()) // the plug-in's tree has no text, and drops it
             node.children.push_back(nodeOf(*child));
     return node;
-}
-
-// XML allows an attribute once per element, and "base64:value" spells "value"; the plug-in refuses a
-// state that repeats one.
-bool repeatsAProperty(const Node& node)
-{
-    const auto& properties = node.properties;
-    for (int i = 0; i < properties.size(); ++i)
-        for (int j = i + 1; j < properties.size(); ++j)
-            if (properties.getName(i) == properties.getName(j))
-                return true;
-    return std::any_of(node.children.begin(), node.children.end(), repeatsAProperty);
-}
-
-bool holdsRunawayExponent(const Node& state)
-{
-    return std::any_of(
-        state.children.begin(), state.children.end(),
-        [](const Node& child)
-        { return linebird::storedstate::hasRunawayExponent(child.properties[kValue].toString()); });
 }
 
 // The plug-in reads a value that is not a number as 0.
@@ -58,17 +35,10 @@ Node withNotANumberAsZero(Node state)
 
 std::optional<Node> read(const juce::MemoryBlock& blob)
 {
-    namespace stored = linebird::storedstate;
-    if (!stored::isSafeToParse(stored::textOf(blob.getData(), blob.getSize())))
+    const auto xml = linebird::storedstate::loadableXml(blob.getData(), blob.getSize());
+    if (xml == nullptr)
         return std::nullopt;
-    const auto xml = stored::xmlOf(blob.getData(), blob.getSize());
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(kStateType))
-        return std::nullopt;
-    auto state = nodeOf(*xml);
-    state.type = kStateType;
-    if (repeatsAProperty(state) || holdsRunawayExponent(state))
-        return std::nullopt;
-    return state;
+    return nodeOf(*xml);
 }
 
 // The plug-in's parameter tree goes through the state's elements in order, of whatever tag, and
@@ -102,7 +72,7 @@ juce::MemoryBlock blobOf(const linebird::LineSettings& settings)
         byId.push_back(&declaration);
     std::sort(byId.begin(), byId.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
 
-    juce::XmlElement state(kStateType);
+    juce::XmlElement state(linebird::storedstate::kTreeType);
     for (const auto* declaration : byId)
     {
         auto* child = state.createNewChildElement(kParameterTag.toString());

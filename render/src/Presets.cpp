@@ -4,7 +4,7 @@
 #include "render/LineRun.h"
 #include "render/PresetState.h"
 
-#include "line/StoredState.h"
+#include "line/state/StoredState.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,11 +17,6 @@ namespace
 // its time on whatever the rest is.
 constexpr juce::int64 kLargestPreset = 64 * 1024;
 
-bool isStateBlob(const juce::MemoryBlock& bytes)
-{
-    return bytes.getSize() >= 4 && std::memcmp(bytes.getData(), "VC2!", 4) == 0;
-}
-
 // An XML preset is the text inside a state blob, so it goes through the plug-in's own loading once
 // put back into one.
 juce::MemoryBlock blobOfText(const juce::MemoryBlock& text)
@@ -33,12 +28,7 @@ juce::MemoryBlock blobOfText(const juce::MemoryBlock& text)
         start += 3;
         size -= 3;
     }
-    juce::MemoryOutputStream blob;
-    blob.write("VC2!", 4);
-    blob.writeInt(static_cast<int>(size + 1));
-    blob.write(start, size);
-    blob.writeByte(0);
-    return blob.getMemoryBlock();
+    return linebird::storedstate::blobOfText(start, size);
 }
 
 bool checkValues(const presetstate::Node& state, juce::String& error)
@@ -75,7 +65,8 @@ std::optional<juce::MemoryBlock> read(const juce::File& file, juce::String& erro
         error = "cannot read preset " + file.getFullPathName() + ": " + error;
         return std::nullopt;
     }
-    auto state = isStateBlob(*bytes) ? *bytes : blobOfText(*bytes);
+    auto state =
+        linebird::storedstate::isBlob(bytes->getData(), bytes->getSize()) ? *bytes : blobOfText(*bytes);
     const auto tree = presetstate::read(state);
     if (!tree)
     {

@@ -5,7 +5,7 @@
 #include "render/Presets.h"
 #include "render/Variation.h"
 
-#include "line/FactoryPresets.h"
+#include "line/state/FactoryPresets.h"
 
 namespace linebird::render
 {

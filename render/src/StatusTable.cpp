@@ -2,6 +2,8 @@
 
 #include "render/Interruption.h"
 
+#include "line/LineStatus.h"
+
 namespace linebird::render
 {
 namespace
@@ -25,7 +27,7 @@ bool writeStatusTable(const juce::File& target, const std::vector<LabelledFile>&
                 for (const auto& frame : *file.frames)
                     out << csvField(file.output.getFileName()) << "," << juce::String(frame.startSeconds, 6)
                         << "," << juce::String(frame.endSeconds, 6) << "," << frame.status << ","
-                        << statusLabel(frame.status) << "\n";
+                        << linebird::linestatus::label(frame.status) << "\n";
         },
         error);
 }

@@ -1,21 +1,21 @@
 #pragma once
 
-#include "line/BandFilters.h"
-#include "line/CodecPath.h"
-#include "line/Converter.h"
-#include "line/DryDelay.h"
-#include "line/Echoes.h"
-#include "line/FrameEngine.h"
-#include "line/Gate.h"
-#include "line/Leveler.h"
-#include "line/LineNoise.h"
 #include "line/LineRandom.h"
 #include "line/Nonblocking.h"
-#include "line/Parameters.h"
-#include "line/PeakHold.h"
-#include "line/PostFilters.h"
-#include "line/Room.h"
-#include "line/Speaker.h"
+#include "line/codecs/CodecPath.h"
+#include "line/stages/BandFilters.h"
+#include "line/stages/Converter.h"
+#include "line/stages/DryDelay.h"
+#include "line/stages/Echoes.h"
+#include "line/stages/FrameEngine.h"
+#include "line/stages/Gate.h"
+#include "line/stages/Leveler.h"
+#include "line/stages/LineNoise.h"
+#include "line/stages/PeakHold.h"
+#include "line/stages/PostFilters.h"
+#include "line/stages/Room.h"
+#include "line/stages/Speaker.h"
+#include "line/state/Parameters.h"
 
 #include <array>
 #include <atomic>
@@ -96,8 +96,11 @@ private:
     };
 
     static int profileIndexOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
-    static int codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
-    int latencyFor(int codec) const noexcept { return codec == 0 ? frameSize : codecPath.latencyOf(codec); }
+    static CodecChoice codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
+    int latencyFor(CodecChoice codec) const noexcept
+    {
+        return codec == CodecChoice::modelled ? frameSize : codecPath.latencyOf(codec);
+    }
     void selectCodec(const LineSettings& settings, float quality) noexcept LINEBIRD_NONBLOCKING;
     bool sendRunThroughCodec(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING;
     void setupFilters(int index) noexcept LINEBIRD_NONBLOCKING;
@@ -130,7 +133,7 @@ private:
     Converter converter;
     FrameEngine frames;
     CodecPath codecPath;
-    int codecInUse = 0;
+    CodecChoice codecInUse = CodecChoice::modelled;
     Speaker speaker;
     Room room;
     PostFilters post;

@@ -9,8 +9,23 @@ namespace linestatus
 enum Status
 {
     onCall = 0,   // the voice gets through
-    silenced = 1, // a dropout: nothing gets through ("SIGNAL LOST")
-    garbled = 2   // a dropout on a coded line: the voice comes through smeared ("POOR CONNECTION")
+    silenced = 1, // a dropout: nothing gets through
+    garbled = 2   // a dropout on a coded line: the voice comes through smeared
 };
+
+// How the status table, the manifest and the Python module name a status, and the phone screen
+// shows it in capitals; any other value reads as on call.
+constexpr const char* label(int status) noexcept
+{
+    switch (status)
+    {
+    case silenced:
+        return "signal lost";
+    case garbled:
+        return "poor connection";
+    default:
+        return "on call";
+    }
 }
+} // namespace linestatus
 } // namespace linebird

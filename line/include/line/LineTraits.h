@@ -3,13 +3,14 @@
 namespace linebird
 {
 // What sets one kind of line apart in the stages, beyond the numbers of its profile. Each stage
-// takes its own part; the table that fills them in for every line sits beside the profiles.
+// takes its own part; each line's profile holds its traits. A line that says nothing of a part has
+// the part as set here: no converter, microphone noise, the whole gate, a plain cone.
 
 // The low-rate converter of an old exchange or a cheap radio.
 struct ConverterTraits
 {
-    float holdRateHz; // the rate it holds samples at; 0: the line has no converter
-    bool muLaw;       // the held values are companded to 6, 7 or 8 bits
+    float holdRateHz = 0.0f; // the rate it holds samples at; 0: the line has no converter
+    bool muLaw = false;      // the held values are companded to 6, 7 or 8 bits
 };
 
 enum class NoiseKind
@@ -22,14 +23,14 @@ enum class NoiseKind
 
 struct NoiseTraits
 {
-    NoiseKind kind;
-    float cracklesPerSampleAt48k; // the chance of a crackle on an analogue line
+    NoiseKind kind = NoiseKind::microphone;
+    float cracklesPerSampleAt48k = 0.0f; // the chance of a crackle on an analogue line
 };
 
 struct GateTraits
 {
-    float range;     // the share of the gate control the line uses
-    bool pushToTalk; // a two-way radio: a closed gate is silence, and closing it bursts squelch
+    float range = 1.0f;      // the share of the gate control the line uses
+    bool pushToTalk = false; // a two-way radio: a closed gate is silence, and closing it bursts squelch
 };
 
 enum class SpeakerKind
@@ -40,8 +41,8 @@ enum class SpeakerKind
 
 struct SpeakerTraits
 {
-    SpeakerKind kind;
-    float driveBonus; // added to the saturation drive the speaker control sets
+    SpeakerKind kind = SpeakerKind::cone;
+    float driveBonus = 0.0f; // added to the saturation drive the speaker control sets
 };
 
 struct LineTraits
@@ -50,7 +51,7 @@ struct LineTraits
     NoiseTraits noise;
     GateTraits gate;
     SpeakerTraits speaker;
-    bool hasRoom;   // a speakerphone's desk and walls reflect the far end's voice
-    bool hasEchoes; // a megaphone's voice comes back off distant walls
+    bool hasRoom = false;   // a speakerphone's desk and walls reflect the far end's voice
+    bool hasEchoes = false; // a megaphone's voice comes back off distant walls
 };
 } // namespace linebird

@@ -3,7 +3,7 @@
 #include "line/Chain.h"
 #include "line/LineProfile.h"
 #include "line/Nonblocking.h"
-#include "line/Parameters.h"
+#include "line/state/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,7 +31,7 @@ public:
     }
     static const linebird::LineTraits& traits(int index) noexcept LINEBIRD_NONBLOCKING
     {
-        return linebird::lineprofile::traitsAt(index);
+        return linebird::lineprofile::at(index).traits;
     }
 
     const juce::String getName() const override { return "VX Linebird"; }

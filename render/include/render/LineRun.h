@@ -20,9 +20,6 @@ struct FrameStatus
     int status; // a linestatus::Status
 };
 
-// "on call", "signal lost" or "poor connection": how the status table names a status.
-const char* statusLabel(int status) noexcept;
-
 // Everything that decides what a render sounds like, apart from the audio itself.
 struct LineSetup
 {

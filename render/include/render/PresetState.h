@@ -1,6 +1,7 @@
 #pragma once
 
-#include "line/Parameters.h"
+#include "line/state/Parameters.h"
+#include "line/state/StoredState.h"
 
 #include <optional>
 #include <vector>
@@ -32,7 +33,8 @@ void apply(const Node& state, linebird::LineSettings& settings);
 // The blob the plug-in saves with these settings.
 juce::MemoryBlock blobOf(const linebird::LineSettings& settings);
 
-// The tree's element and property names as the plug-in's parameter tree spells them.
-inline const juce::Identifier kParameterTag{"PARAM"}, kId{"id"}, kValue{"value"};
+using linebird::storedstate::kId;
+using linebird::storedstate::kParameterTag;
+using linebird::storedstate::kValue;
 } // namespace presetstate
 } // namespace linebird::render

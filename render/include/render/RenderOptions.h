@@ -1,6 +1,6 @@
 #pragma once
 
-#include "line/Parameters.h"
+#include "line/state/Parameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "line/LineRandom.h"
+#include "line/LineStatus.h"
+#include "line/Nonblocking.h"
+#include "line/codecs/CHandle.h"
+#include "line/codecs/VoiceCodec.h"
+
+#include <speex/speex_resampler.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace linebird
+{
+// The voice through a real codec, in place of the modelled one: resampled to the codec's rate, cut
+// into its packets, encoded, carried (or lost, or damaged) and decoded, and resampled back. The
+// packets leave as soon as they are full, and the voice comes back from a queue primed with one
+// packet's worth of silence, so the path's delay is fixed: the resamplers', that one packet's and
+// the codec's own look-ahead.
+//
+// Everything is made in prepare, for every codec, so switching codecs while playing allocates
+// nothing; a switch starts the path's buffers afresh, while each codec keeps its own history.
+class CodecPath
+{
+public:
+    // The codec's side of one packet, as the far end's decoder saw it; for tests.
+    struct PacketListener
+    {
+        virtual ~PacketListener() = default;
+        virtual void packetPassed(const std::int16_t* input, const std::uint8_t* packet, int bytes, bool lost,
+                                  const std::int16_t* decoded) noexcept LINEBIRD_NONBLOCKING = 0;
+    };
+
+    // How the packets of the run so far went.
+    struct Counts
+    {
+        juce::int64 packets = 0, lost = 0, damaged = 0;
+    };
+
+    CodecPath();
+    ~CodecPath();
+
+    // Every codec and resampler for the host's rate, runs of at most `largestRun` samples.
+    void prepare(double hostRate, int largestRun);
+
+    // The codec that carries the voice; with the modelled codec the path idles. Quality picks the
+    // mode.
+    void select(CodecChoice codec, float quality) noexcept LINEBIRD_NONBLOCKING;
+    bool isActive() const noexcept { return current != nullptr; }
+
+    // How late the voice comes back, in host samples, through the codec selected or any codec.
+    int latency() const noexcept LINEBIRD_NONBLOCKING { return latencyOf(selected); }
+    int latencyOf(CodecChoice codec) const noexcept LINEBIRD_NONBLOCKING;
+    int largestLatency() const noexcept;
+
+    // The status the line decided for its latest frame; the packets that leave until the next one
+    // share it. A poor link's bit errors follow a sequence seeded from the line's own generator.
+    void setStatus(linestatus::Status status, LineRandom& random) noexcept LINEBIRD_NONBLOCKING;
+
+    void processRun(float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
+
+    const Counts& counts() const noexcept { return packetCounts; }
+
+    void setPacketListener(PacketListener* listener) noexcept { packetListener = listener; }
+
+private:
+    using Resampler = CHandle<SpeexResamplerState, speex_resampler_destroy>;
+
+    void makeResamplers();
+    void restart() noexcept LINEBIRD_NONBLOCKING;
+    int toCodecRate(const float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
+    void passPacket() noexcept LINEBIRD_NONBLOCKING;
+    void fromCodecRate() noexcept LINEBIRD_NONBLOCKING;
+    void takeOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
+    int primingFor(const CodecTraits& traits) const noexcept;
+
+    double hostRate = 48000.0;
+    std::array<std::unique_ptr<VoiceCodec>, kRealCodecs.size()> codecs;
+    std::array<int, kCodecChoices> latencies{}; // by choice; the modelled codec's stays 0
+    std::array<Resampler, 2> down, up;          // for 8 and 16 kHz codecs
+    std::array<int, 2> resamplerDelay{};
+
+    CodecChoice selected = CodecChoice::modelled;
+    VoiceCodec* current = nullptr;
+    SpeexResamplerState* currentDown = nullptr;
+    SpeexResamplerState* currentUp = nullptr;
+
+    std::vector<float> atCodecRate, decodedAtCodecRate;
+    std::vector<std::int16_t> packetInput, decoded;
+    std::vector<std::uint8_t> packet;
+    int packetFill = 0;
+
+    std::vector<float> queue; // the voice back at the host's rate, a ring
+    int queueRead = 0, queueFill = 0;
+
+    linestatus::Status status = linestatus::onCall;
+    LineRandom bitErrors{0};
+    Counts packetCounts;
+    PacketListener* packetListener = nullptr;
+};
+} // namespace linebird

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "line/LineRandom.h"
+#include "line/Nonblocking.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace linebird
+{
+// One of a codec's rates, as the quality control picks it.
+struct CodecMode
+{
+    const char* name; // "12.2k"
+    int bitsPerSecond;
+};
+
+// A codec's modes, slowest first: a view of the table its unit holds.
+class CodecModes
+{
+public:
+    constexpr CodecModes() = default;
+    template <size_t count> constexpr CodecModes(const CodecMode (&modes)[count]) : first(modes), count(count)
+    {
+    }
+
+    constexpr size_t size() const noexcept { return count; }
+    constexpr const CodecMode& operator[](size_t index) const noexcept { return first[index]; }
+    constexpr const CodecMode* begin() const noexcept { return first; }
+    constexpr const CodecMode* end() const noexcept { return first + count; }
+
+private:
+    const CodecMode* first = nullptr;
+    size_t count = 0;
+};
+
+// What a real codec tells the line about itself.
+struct CodecTraits
+{
+    const char* choice = "";  // the codec parameter's text: "GSM"
+    const char* display = ""; // the phone screen's short name: "GSM"
+    int sampleRate = 0;       // 8000 or 16000
+    int frameSamples = 0;     // samples of one packet at that rate
+    int largestPacket = 0;    // bytes
+    int headerBits = 0;       // bits of a packet that carry no speech: a frame type, a mark
+    // Samples at its rate by which its decoder's voice trails the encoder's: the encoder's
+    // look-ahead as the decoded voice shows it against the input.
+    int delay = 0;
+    // How a link that is still up but poor hurts it: bit errors in the payload (radio links), or
+    // packets that arrive too late to play and are concealed like lost ones (packet networks).
+    bool poorLinkFlipsBits = false;
+    CodecModes modes;
+};
+
+// A real voice codec from its reference library, one packet at a time in 16-bit samples at its own
+// rate. Made whole before the audio thread uses it: nothing here allocates or locks.
+class VoiceCodec
+{
+public:
+    explicit VoiceCodec(const CodecTraits& ownTraits) : codecTraits(ownTraits) {}
+    virtual ~VoiceCodec() = default;
+
+    const CodecTraits& traits() const noexcept LINEBIRD_NONBLOCKING { return codecTraits; }
+
+    // The state of a codec that has heard nothing yet. May allocate: not on the audio thread.
+    virtual void prepare() = 0;
+
+    // An index into the traits' modes; takes effect from the next packet, as a mode switch in a
+    // call does.
+    virtual void setMode(int mode) noexcept LINEBIRD_NONBLOCKING { (void)mode; }
+
+    // One packet's samples into the packet; returns its size in bytes.
+    virtual int encode(const std::int16_t* samples, std::uint8_t* packet) noexcept LINEBIRD_NONBLOCKING = 0;
+
+    // A packet as the far end received it, into one packet's samples.
+    virtual void decode(const std::uint8_t* packet, int bytes,
+                        std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING = 0;
+
+    // What the far end plays for a packet that never came, the codec's own way.
+    virtual void conceal(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING = 0;
+
+    // The bits a poor radio link turns over in a packet of this size. Only for codecs whose
+    // traits say the poor link flips bits.
+    virtual void flipBits(std::uint8_t* packet, int bytes, LineRandom& random) noexcept LINEBIRD_NONBLOCKING;
+
+private:
+    const CodecTraits& codecTraits;
+};
+
+// The codec parameter's choices, in their order: the line's own spectral codec first, so a state
+// from before the real codecs plays as it did, then each real codec.
+enum class CodecChoice
+{
+    modelled,
+    g711,
+    gsm,
+    amrNb,
+    amrWb,
+    opus,
+    speex,
+    g722,
+    g729,
+    count
+};
+constexpr int kCodecChoices = static_cast<int>(CodecChoice::count);
+
+// Every real codec, in the parameter's order.
+constexpr std::array<CodecChoice, kCodecChoices - 1> kRealCodecs = []
+{
+    std::array<CodecChoice, kCodecChoices - 1> all{};
+    for (size_t index = 0; index < all.size(); ++index)
+        all[index] = static_cast<CodecChoice>(index + 1);
+    return all;
+}();
+
+// The choice a value of the codec parameter names; a value outside the choices reads as the
+// nearest end.
+CodecChoice codecChoiceFrom(float value) noexcept LINEBIRD_NONBLOCKING;
+
+// A real codec's traits, and a new codec of that kind; not for the modelled codec.
+const CodecTraits& traitsOf(CodecChoice codec) noexcept;
+std::unique_ptr<VoiceCodec> makeVoiceCodec(CodecChoice codec);
+
+// The mode the quality control picks: 0 % the slowest, 100 % the fastest, in the codec's own steps.
+int modeForQuality(const CodecTraits& traits, float quality) noexcept LINEBIRD_NONBLOCKING;
+} // namespace linebird

@@ -1,0 +1,80 @@
+#include "CodecUnits.h"
+
+#include "line/codecs/CHandle.h"
+
+#include <opencore-amrwb/dec_if.h>
+#include <vo-amrwbenc/enc_if.h>
+
+namespace linebird
+{
+namespace
+{
+constexpr CodecMode kModes[] = {{"6.6k", 6600},    {"8.85k", 8850},   {"12.65k", 12650},
+                                {"14.25k", 14250}, {"15.85k", 15850}, {"18.25k", 18250},
+                                {"19.85k", 19850}, {"23.05k", 23050}, {"23.85k", 23850}};
+
+// A packet's first byte is its frame type, which carries no speech.
+constexpr CodecTraits kTraits = []
+{
+    CodecTraits traits;
+    traits.choice = "AMR-WB";
+    traits.display = "AMR-WB";
+    traits.sampleRate = 16000;
+    traits.frameSamples = 320;
+    traits.largestPacket = 61;
+    traits.headerBits = 8;
+    traits.delay = 95;
+    traits.poorLinkFlipsBits = true;
+    traits.modes = kModes;
+    return traits;
+}();
+
+// AMR wide band (HD voice), 20-ms packets at 16 kHz in the storage format: VisualOn's encoder and
+// OpenCORE's decoder, whose concealment takes over for a packet that says "no data".
+class AmrWbCodec final : public VoiceCodec
+{
+public:
+    AmrWbCodec() : VoiceCodec(kTraits) {}
+
+    void prepare() override
+    {
+        encoder.reset(E_IF_init());
+        decoder.reset(D_IF_init());
+    }
+
+    void setMode(int newMode) noexcept LINEBIRD_NONBLOCKING override { mode = newMode; }
+
+    int encode(const std::int16_t* samples, std::uint8_t* packet) noexcept LINEBIRD_NONBLOCKING override
+    {
+        LINEBIRD_UNCHECKED_CALL(return E_IF_encode(encoder.get(), mode, samples, packet, 0);)
+    }
+
+    void decode(const std::uint8_t* packet, int, std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
+    {
+        LINEBIRD_UNCHECKED_CALL(D_IF_decode(decoder.get(), packet, samples, _good_frame);)
+    }
+
+    void conceal(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
+    {
+        const std::uint8_t noData = kNoDataHeader;
+        LINEBIRD_UNCHECKED_CALL(D_IF_decode(decoder.get(), &noData, samples, _good_frame);)
+    }
+
+    // The first byte is the frame type, which the channel carries apart from the speech bits.
+    void flipBits(std::uint8_t* packet, int bytes, LineRandom& random) noexcept LINEBIRD_NONBLOCKING override
+    {
+        VoiceCodec::flipBits(packet + 1, bytes - 1, random);
+    }
+
+private:
+    // Frame type 15, "no data", with the quality bit set.
+    static constexpr std::uint8_t kNoDataHeader = 0x7c;
+
+    CHandle<void, E_IF_exit> encoder;
+    CHandle<void, D_IF_exit> decoder;
+    int mode = 8;
+};
+} // namespace
+
+const CodecUnit kAmrWbUnit{kTraits, makeCodec<AmrWbCodec>};
+} // namespace linebird

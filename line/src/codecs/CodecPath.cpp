@@ -1,0 +1,250 @@
+#include "line/codecs/CodecPath.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace linebird
+{
+namespace
+{
+constexpr std::array<int, 2> kCodecRates{8000, 16000};
+
+// Speex's quality 4 keeps images and aliases below -88 dB and passes 3.4 kHz of an 8-kHz codec
+// within 0.05 dB (6.8 kHz of a 16-kHz one), for a delay of 4 ms each way. Every step above costs
+// more filter taps per sample for images already far below what a codec's own noise leaves.
+constexpr int kResamplerQuality = 4;
+
+// The queue is primed with a packet's worth of host samples and a little more: the resamplers
+// hand over a sample early or late at rates that do not divide evenly.
+constexpr int kPrimingSlack = 4;
+
+int rateSlot(int codecRate) noexcept
+{
+    return codecRate == kCodecRates[0] ? 0 : 1;
+}
+
+std::int16_t toSample(float x) noexcept
+{
+    return static_cast<std::int16_t>(std::clamp(std::lrint(x * 32768.0f), -32768L, 32767L));
+}
+} // namespace
+
+CodecPath::CodecPath() = default;
+CodecPath::~CodecPath() = default;
+
+// A codec at the host's own rate needs no resampling.
+void CodecPath::makeResamplers()
+{
+    const auto host = static_cast<spx_uint32_t>(std::lrint(hostRate));
+    for (size_t slot = 0; slot < down.size(); ++slot)
+    {
+        const auto codecRate = static_cast<spx_uint32_t>(kCodecRates[slot]);
+        down[slot].reset();
+        up[slot].reset();
+        resamplerDelay[slot] = 0;
+        if (host == codecRate)
+            continue;
+        int error = 0;
+        down[slot].reset(speex_resampler_init(1, host, codecRate, kResamplerQuality, &error));
+        up[slot].reset(speex_resampler_init(1, codecRate, host, kResamplerQuality, &error));
+        resamplerDelay[slot] = speex_resampler_get_input_latency(down[slot].get()) +
+                               speex_resampler_get_output_latency(up[slot].get());
+    }
+}
+
+void CodecPath::prepare(double newHostRate, int largestRun)
+{
+    hostRate = newHostRate;
+    makeResamplers();
+
+    size_t largestFrame = 0, largestPacket = 0;
+    int largestPriming = 0;
+    for (const auto choice : kRealCodecs)
+    {
+        auto& codec = codecs[static_cast<size_t>(choice) - 1];
+        if (codec == nullptr)
+            codec = makeVoiceCodec(choice);
+        codec->prepare();
+        const auto& traits = codec->traits();
+        largestFrame = std::max(largestFrame, static_cast<size_t>(traits.frameSamples));
+        largestPacket = std::max(largestPacket, static_cast<size_t>(traits.largestPacket));
+        largestPriming = std::max(largestPriming, primingFor(traits));
+        latencies[static_cast<size_t>(choice)] =
+            primingFor(traits) + resamplerDelay[static_cast<size_t>(rateSlot(traits.sampleRate))] +
+            static_cast<int>(std::lrint(traits.delay * hostRate / traits.sampleRate));
+    }
+
+    // A run at the host's rate comes to at most largestRun x 16000 / hostRate samples at the
+    // faster codec rate, and a few more as the resampler rounds.
+    const auto codecSamplesPerRun = static_cast<size_t>(std::ceil(largestRun * 16000.0 / hostRate)) + 16;
+    atCodecRate.assign(codecSamplesPerRun, 0.0f);
+    decodedAtCodecRate.assign(largestFrame, 0.0f);
+    packetInput.assign(largestFrame, 0);
+    decoded.assign(largestFrame, 0);
+    packet.assign(largestPacket, 0);
+    queue.assign(static_cast<size_t>(2 * largestPriming + 2 * largestRun + 64), 0.0f);
+    packetCounts = {};
+    selected = CodecChoice::count;
+    select(CodecChoice::modelled, 0.0f);
+}
+
+int CodecPath::primingFor(const CodecTraits& traits) const noexcept
+{
+    return static_cast<int>(std::ceil(traits.frameSamples * hostRate / traits.sampleRate)) + kPrimingSlack;
+}
+
+int CodecPath::latencyOf(CodecChoice codec) const noexcept LINEBIRD_NONBLOCKING
+{
+    return latencies[static_cast<size_t>(codec)];
+}
+
+int CodecPath::largestLatency() const noexcept
+{
+    return *std::max_element(latencies.begin(), latencies.end());
+}
+
+void CodecPath::select(CodecChoice codec, float quality) noexcept LINEBIRD_NONBLOCKING
+{
+    if (codec != selected)
+    {
+        selected = codec;
+        current = codec == CodecChoice::modelled ? nullptr : codecs[static_cast<size_t>(codec) - 1].get();
+        restart();
+    }
+    if (current != nullptr)
+        current->setMode(modeForQuality(current->traits(), quality));
+}
+
+// The resamplers' memories and the half-filled packet belong to the codec that was playing; the
+// queue starts again from its priming silence.
+void CodecPath::restart() noexcept LINEBIRD_NONBLOCKING
+{
+    packetFill = 0;
+    queueRead = 0;
+    std::fill(queue.begin(), queue.end(), 0.0f);
+    if (current == nullptr)
+    {
+        queueFill = 0;
+        return;
+    }
+    const auto slot = static_cast<size_t>(rateSlot(current->traits().sampleRate));
+    currentDown = down[slot].get();
+    currentUp = up[slot].get();
+    LINEBIRD_UNCHECKED_CALL(if (currentDown != nullptr) speex_resampler_reset_mem(currentDown);
+                            if (currentUp != nullptr) speex_resampler_reset_mem(currentUp);)
+    queueFill = primingFor(current->traits());
+}
+
+void CodecPath::setStatus(linestatus::Status newStatus, LineRandom& random) noexcept LINEBIRD_NONBLOCKING
+{
+    status = newStatus;
+    if (status == linestatus::garbled)
+        bitErrors = LineRandom(random.nextInt());
+}
+
+void CodecPath::processRun(float* samples, int count) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto frameSamples = current->traits().frameSamples;
+    const auto produced = toCodecRate(samples, count);
+    for (int i = 0; i < produced; ++i)
+    {
+        packetInput[static_cast<size_t>(packetFill++)] = toSample(atCodecRate[static_cast<size_t>(i)]);
+        if (packetFill == frameSamples)
+        {
+            passPacket();
+            fromCodecRate();
+            packetFill = 0;
+        }
+    }
+    takeOutput(samples, count);
+}
+
+int CodecPath::toCodecRate(const float* samples, int count) noexcept LINEBIRD_NONBLOCKING
+{
+    if (currentDown == nullptr)
+    {
+        std::copy_n(samples, count, atCodecRate.begin());
+        return count;
+    }
+    auto taken = static_cast<spx_uint32_t>(count);
+    auto made = static_cast<spx_uint32_t>(atCodecRate.size());
+    LINEBIRD_UNCHECKED_CALL(
+        speex_resampler_process_float(currentDown, 0, samples, &taken, atCodecRate.data(), &made);)
+    return static_cast<int>(made);
+}
+
+// A lost packet is concealed by the decoder. A damaged one reaches a radio codec's decoder with
+// bits turned over; on a packet network it comes too late to play and is concealed like a lost one.
+void CodecPath::passPacket() noexcept LINEBIRD_NONBLOCKING
+{
+    const auto bytes = current->encode(packetInput.data(), packet.data());
+    ++packetCounts.packets;
+    auto lost = status == linestatus::silenced;
+    if (status == linestatus::garbled)
+    {
+        ++packetCounts.damaged;
+        if (current->traits().poorLinkFlipsBits)
+            current->flipBits(packet.data(), bytes, bitErrors);
+        else
+            lost = true;
+    }
+    else if (lost)
+    {
+        ++packetCounts.lost;
+    }
+
+    if (lost)
+        current->conceal(decoded.data());
+    else
+        current->decode(packet.data(), bytes, decoded.data());
+    if (packetListener != nullptr)
+        packetListener->packetPassed(packetInput.data(), packet.data(), bytes, lost, decoded.data());
+}
+
+void CodecPath::fromCodecRate() noexcept LINEBIRD_NONBLOCKING
+{
+    const auto frameSamples = current->traits().frameSamples;
+    for (int i = 0; i < frameSamples; ++i)
+        decodedAtCodecRate[static_cast<size_t>(i)] =
+            static_cast<float>(decoded[static_cast<size_t>(i)]) / 32768.0f;
+
+    const auto size = static_cast<int>(queue.size());
+    auto write = (queueRead + queueFill) % size;
+    if (currentUp == nullptr)
+    {
+        for (int i = 0; i < frameSamples; ++i, write = (write + 1) % size)
+            queue[static_cast<size_t>(write)] = decodedAtCodecRate[static_cast<size_t>(i)];
+        queueFill += frameSamples;
+        return;
+    }
+    // Into the ring in at most two straight runs.
+    auto* input = decodedAtCodecRate.data();
+    auto left = static_cast<spx_uint32_t>(frameSamples);
+    while (left > 0)
+    {
+        auto taken = left;
+        auto made = static_cast<spx_uint32_t>(size - write);
+        LINEBIRD_UNCHECKED_CALL(
+            speex_resampler_process_float(currentUp, 0, input, &taken, queue.data() + write, &made);)
+        input += taken;
+        left -= taken;
+        queueFill += static_cast<int>(made);
+        write = (write + static_cast<int>(made)) % size;
+    }
+}
+
+void CodecPath::takeOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto size = static_cast<int>(queue.size());
+    const auto available = std::min(count, queueFill);
+    for (int i = 0; i < available; ++i)
+    {
+        samples[i] = queue[static_cast<size_t>(queueRead)];
+        queueRead = queueRead + 1 == size ? 0 : queueRead + 1;
+    }
+    queueFill -= available;
+    // Never reached with the priming above; silence rather than a stale ring if it ever were.
+    std::fill(samples + available, samples + count, 0.0f);
+}
+} // namespace linebird

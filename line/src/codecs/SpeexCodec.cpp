@@ -1,0 +1,106 @@
+#include "CodecUnits.h"
+
+#include "line/codecs/CHandle.h"
+
+#include <speex/speex.h>
+
+#include <algorithm>
+#include <array>
+
+namespace linebird
+{
+namespace
+{
+constexpr CodecMode kModes[] = {{"3.95k", 3950},  {"5.75k", 5750},  {"7.75k", 7750},  {"9.8k", 9800},
+                                {"12.8k", 12800}, {"16.8k", 16800}, {"20.6k", 20600}, {"23.8k", 23800},
+                                {"27.8k", 27800}, {"34.2k", 34200}, {"42.2k", 42200}};
+
+constexpr CodecTraits kTraits = []
+{
+    CodecTraits traits;
+    traits.choice = "Speex";
+    traits.display = "Speex";
+    traits.sampleRate = 16000;
+    traits.frameSamples = 320;
+    traits.largestPacket = 106;
+    traits.delay = 223;
+    traits.modes = kModes;
+    return traits;
+}();
+
+// Speex's bits live in a struct of the caller's; made on the heap, they are a handle like any other.
+SpeexBits* madeBits()
+{
+    auto* bits = new SpeexBits{};
+    speex_bits_init(bits);
+    return bits;
+}
+
+void releaseBits(SpeexBits* bits)
+{
+    speex_bits_destroy(bits);
+    delete bits;
+}
+
+// Speex in wide band, 20-ms packets at 16 kHz at a constant bit rate, with the decoder's defaults
+// (its perceptual enhancer on). Each mode is one of Speex's qualities, 0 to 10, in the order of
+// the traits' modes. A packet that never comes, or comes too late to play, is Speex's own
+// concealment.
+class SpeexCodec final : public VoiceCodec
+{
+public:
+    SpeexCodec() : VoiceCodec(kTraits) {}
+
+    void prepare() override
+    {
+        encoder.reset(speex_encoder_init(&speex_wb_mode));
+        decoder.reset(speex_decoder_init(&speex_wb_mode));
+        encoded.reset(madeBits());
+        received.reset(madeBits());
+        mode = -1;
+        setMode(static_cast<int>(kTraits.modes.size()) - 1);
+    }
+
+    void setMode(int newMode) noexcept LINEBIRD_NONBLOCKING override
+    {
+        if (newMode == mode)
+            return;
+        mode = newMode;
+        auto quality = mode;
+        LINEBIRD_UNCHECKED_CALL(speex_encoder_ctl(encoder.get(), SPEEX_SET_QUALITY, &quality);)
+    }
+
+    int encode(const std::int16_t* samples, std::uint8_t* packet) noexcept LINEBIRD_NONBLOCKING override
+    {
+        // speex_encode_int takes its input through a pointer it could write.
+        std::array<spx_int16_t, kTraits.frameSamples> frame;
+        std::copy_n(samples, kTraits.frameSamples, frame.begin());
+        LINEBIRD_UNCHECKED_CALL(
+            speex_bits_reset(encoded.get()); speex_encode_int(encoder.get(), frame.data(), encoded.get());
+            return speex_bits_write(encoded.get(), reinterpret_cast<char*>(packet), kTraits.largestPacket);)
+    }
+
+    void decode(const std::uint8_t* packet, int bytes,
+                std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
+    {
+        LINEBIRD_UNCHECKED_CALL(
+            speex_bits_read_from(received.get(), reinterpret_cast<const char*>(packet), bytes);
+            speex_decode_int(decoder.get(), received.get(), samples);)
+    }
+
+    void conceal(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
+    {
+        LINEBIRD_UNCHECKED_CALL(speex_decode_int(decoder.get(), nullptr, samples);)
+    }
+
+private:
+    CHandle<void, speex_encoder_destroy> encoder;
+    CHandle<void, speex_decoder_destroy> decoder;
+    // Made with room for far more than the largest packet, so neither ever grows on the audio thread.
+    CHandle<SpeexBits, releaseBits> encoded, received;
+    int mode = -1;
+};
+} // namespace
+
+const CodecUnit kSpeexUnit{kTraits, makeCodec<SpeexCodec>};
+} // namespace linebird
