@@ -1,5 +1,7 @@
 #include "StreamingLine.h"
 
+#include "render/run/RenderLifetime.h"
+
 #include <algorithm>
 
 using namespace linebird::render;
