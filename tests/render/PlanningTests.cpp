@@ -53,7 +53,7 @@ void writeStatusOf(const juce::File& status, const juce::File& folder, const std
 // A run resumed with --skip-existing keeps an output that exists only when every record the run
 // writes already describes it; otherwise its input is played again for the records alone, writing
 // no audio. Kept files take their place in the order of the inputs, as the records list them.
-TEST_CASE("--skip-existing keeps the outputs the records describe, and plays the others for their records")
+TEST_CASE("a resumed run keeps the outputs the records describe, and plays the others for their records")
 {
     struct Case
     {

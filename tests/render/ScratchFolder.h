@@ -7,8 +7,10 @@ class ScratchFolder
 {
 public:
     ScratchFolder()
+        // Named at random: tests run in processes of their own at once, and a name found free by
+        // one may be taken by another before it is made.
         : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("linebird-render-tests", ""))
+                     .getChildFile("linebird-render-tests-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
