@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <string>
@@ -55,6 +56,15 @@ std::unique_ptr<juce::FileOutputStream> createTemporary(const juce::File& file)
     if (!stream->openedOk() || !stream->setPosition(0) || stream->truncate().failed())
         return nullptr;
     return stream;
+}
+
+int openTemporary(const juce::File& file)
+{
+    auto& live = temporaries();
+    const std::lock_guard<std::mutex> registered(live.lock);
+    live.paths.insert(file.getFullPathName().toStdString());
+    file.deleteFile(); // what an earlier run left, whatever it has become
+    return ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 void forget(const juce::File& file)

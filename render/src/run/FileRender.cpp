@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 #include <vector>
@@ -17,14 +16,16 @@ namespace linebird::render
 {
 namespace
 {
-// The output's bytes, written straight to its file: each one reaches the file or the reason it did
-// not is kept (errno's text, such as "No space left on device"), which JUCE's file stream loses when
-// the disk takes part of a write. It outlives the format writer, which is handed a BorrowedOutput
-// of it, so the bytes the writer writes as it finishes are checked as well.
+// The output's bytes, written to its file in large writes: each one reaches the file or the reason it
+// did not is kept (errno's text, such as "No space left on device"), which JUCE's file stream loses
+// when the disk takes part of a write. A format writer hands over a block at a time, a kilobyte for
+// a short mono file; a system call for each costs a short clip more than its header does. It
+// outlives the format writer, which is handed a BorrowedOutput of it, so the bytes the writer writes
+// as it finishes are checked as well.
 class OutputFile final : public juce::OutputStream
 {
 public:
-    explicit OutputFile(int descriptor) : fd(descriptor) {}
+    explicit OutputFile(int descriptor) : fd(descriptor) { pending.reserve(kLargestWrite); }
     ~OutputFile() override { close(); }
 
     void flush() override {}
@@ -32,6 +33,8 @@ public:
 
     bool setPosition(juce::int64 newPosition) override
     {
+        if (!writePending())
+            return false;
         if (::lseek(fd, static_cast<off_t>(newPosition), SEEK_SET) < 0)
             return failed(std::strerror(errno));
         position = newPosition;
@@ -40,7 +43,38 @@ public:
 
     bool write(const void* data, size_t size) override
     {
+        if (failure.isNotEmpty())
+            return false;
         const auto* bytes = static_cast<const char*>(data);
+        pending.insert(pending.end(), bytes, bytes + size);
+        position += static_cast<juce::int64>(size);
+        return pending.size() < kLargestWrite || writePending();
+    }
+
+    // Closes the file: why a write or the closing failed, or nothing when all went well.
+    juce::String close()
+    {
+        if (fd >= 0)
+        {
+            writePending();
+            if (::close(fd) != 0)
+                failed(std::strerror(errno));
+            fd = -1;
+        }
+        return failure;
+    }
+
+    const juce::String& reasonItFailed() const noexcept { return failure; }
+
+private:
+    static constexpr size_t kLargestWrite = 64 * 1024;
+
+    bool writePending()
+    {
+        if (failure.isNotEmpty())
+            return false;
+        const auto* bytes = pending.data();
+        auto size = pending.size();
         while (size > 0)
         {
             const auto written = ::write(fd, bytes, size);
@@ -50,23 +84,11 @@ public:
                 return failed(written < 0 ? std::strerror(errno) : "the file takes no more bytes");
             bytes += written;
             size -= static_cast<size_t>(written);
-            position += written;
         }
+        pending.clear();
         return true;
     }
 
-    // Closes the file: why a write or the closing failed, or nothing when all went well.
-    juce::String close()
-    {
-        if (fd >= 0 && ::close(fd) != 0)
-            failed(std::strerror(errno));
-        fd = -1;
-        return failure;
-    }
-
-    const juce::String& reasonItFailed() const noexcept { return failure; }
-
-private:
     bool failed(const juce::String& reason)
     {
         if (failure.isEmpty())
@@ -76,6 +98,7 @@ private:
 
     int fd;
     juce::int64 position = 0;
+    std::vector<char> pending; // written at the file's position less its size
     juce::String failure;
 };
 
@@ -119,15 +142,8 @@ OpenedOutput openOutput(const RenderJob& job, const AudioInput& input, juce::Aud
     const auto bits = outputformats::bitDepth(*format, job.bits, input.bitsPerSample());
     OpenedOutput opened;
     opened.temporary = atomicfiles::temporaryFor(target);
-    // The temporary file is made where a signal's clean-up knows of it, then written on its own
-    // descriptor.
-    if (atomicfiles::createTemporary(opened.temporary) == nullptr)
-    {
-        removeTemporary(opened.temporary);
-        error = "cannot write " + target.getFullPathName();
-        return opened;
-    }
-    const auto fd = ::open(opened.temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+    // The temporary file is made where a signal's clean-up knows of it.
+    const auto fd = atomicfiles::openTemporary(opened.temporary);
     if (fd < 0)
     {
         error = "cannot write " + target.getFullPathName() + ": " + juce::String(std::strerror(errno));

@@ -19,6 +19,9 @@ juce::File temporaryFor(const juce::File& target);
 // Creates a temporary output file for writing, known to removeTemporariesForGood from before it
 // exists until it is renamed or removed (forget).
 std::unique_ptr<juce::FileOutputStream> createTemporary(const juce::File& file);
+// The same, on a descriptor for a writer of its own: -1 with errno when it cannot be created. A
+// stream opened only to be closed again would sync the empty file to disk on closing, for every clip.
+int openTemporary(const juce::File& file);
 void forget(const juce::File& file);
 
 // Writes a whole file through a temporary one, renamed to `target` only when complete. False when
