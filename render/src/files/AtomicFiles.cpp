@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -26,6 +27,19 @@ Temporaries& temporaries()
     static auto* const live = new Temporaries; // outlives static destruction, which a signal may interrupt
     return *live;
 }
+
+// A stream for writeWhole; its closing syncs what was written.
+std::unique_ptr<juce::FileOutputStream> createTemporary(const juce::File& file)
+{
+    auto& live = temporaries();
+    const std::lock_guard<std::mutex> registered(live.lock);
+    live.paths.insert(file.getFullPathName().toStdString());
+    file.deleteFile(); // what an earlier run left, whatever it has become
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    if (!stream->openedOk() || !stream->setPosition(0) || stream->truncate().failed())
+        return nullptr;
+    return stream;
+}
 } // namespace
 
 juce::String temporaryName(const juce::String& fileName)
@@ -44,18 +58,6 @@ void removeTemporariesForGood() noexcept
     live.lock.lock();
     for (const auto& path : live.paths)
         ::unlink(path.c_str());
-}
-
-std::unique_ptr<juce::FileOutputStream> createTemporary(const juce::File& file)
-{
-    auto& live = temporaries();
-    const std::lock_guard<std::mutex> registered(live.lock);
-    live.paths.insert(file.getFullPathName().toStdString());
-    file.deleteFile(); // what an earlier run left, whatever it has become
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (!stream->openedOk() || !stream->setPosition(0) || stream->truncate().failed())
-        return nullptr;
-    return stream;
 }
 
 int openTemporary(const juce::File& file)

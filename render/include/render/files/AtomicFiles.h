@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
-#include <memory>
 
 namespace linebird::render
 {
@@ -16,11 +15,9 @@ namespace atomicfiles
 juce::String temporaryName(const juce::String& fileName);
 juce::File temporaryFor(const juce::File& target);
 
-// Creates a temporary output file for writing, known to removeTemporariesForGood from before it
-// exists until it is renamed or removed (forget).
-std::unique_ptr<juce::FileOutputStream> createTemporary(const juce::File& file);
-// The same, on a descriptor for a writer of its own: -1 with errno when it cannot be created. A
-// stream opened only to be closed again would sync the empty file to disk on closing, for every clip.
+// Creates a temporary output file for writing on a descriptor of its own, known to
+// removeTemporariesForGood from before it exists until it is renamed or removed (forget): -1 with
+// errno when it cannot be created.
 int openTemporary(const juce::File& file);
 void forget(const juce::File& file);
 
