@@ -110,6 +110,32 @@ for round in 1 2; do
     per_call "sox telephone recipe, 1 s clip" 40 sox "$work/second.wav" "$work/second-sox.wav" "${recipe[@]}"
 done
 
+# The same start-up as the ratio users feel: one render and one sox call on the 1-s clip side by
+# side, fifteen times, taking the middle of the fifteen ratios so a busy moment counts once.
+call_ms() { # COMMAND...: wall time of one call, in ms
+    local start
+    start=$(now)
+    "$@" >/dev/null 2>&1
+    awk -v s="$start" -v e="$(now)" 'BEGIN { printf "%.3f", 1000 * (e - s) }'
+}
+paired_start_up() { # LABEL RENDER
+    local pair ratios=()
+    for ((pair = 0; pair < 15; pair++)); do
+        local ours theirs
+        ours=$(call_ms "$2" -j 1 "$work/second.wav" -o "$work/second-out.wav")
+        theirs=$(call_ms sox "$work/second.wav" "$work/second-sox.wav" "${recipe[@]}")
+        ratios+=("$(awk -v o="$ours" -v t="$theirs" 'BEGIN { printf "%.4f", o / t }')")
+    done
+    printf '%s\n' "${ratios[@]}" | sort -g | awk -v n="$1" \
+        '{ r[NR] = $1 } END { printf "%-34s %8.2f x sox (median of %d pairs)\n", n ", 1 s clip", r[(NR + 1) / 2], NR }'
+}
+echo
+echo "start-up against sox, paired"
+paired_start_up "linebird-render" "$render"
+if [[ -n "${LINEBIRD_RENDER_BEFORE:-}" ]]; then
+    paired_start_up "before" "$LINEBIRD_RENDER_BEFORE"
+fi
+
 echo
 echo "one call per file: $clips clips of 3 s, mono, $rate Hz"
 for round in 1 2; do

@@ -10,58 +10,106 @@ parameter ID (see parameters()), each a number in the parameter's own units or a
 read exactly as linebird-render's --set reads them. For many files at once, see linebird.cluster.
 """
 
+# The annotations here are the stub's: tools/make-stubs.py writes __init__.pyi from this module.
+from __future__ import annotations
+
 import math
 import numbers
+from typing import Any, Final, NoReturn, TypeAlias, TypedDict
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _linebird
 
-__version__ = _linebird.VERSION
+__version__: str = _linebird.VERSION
 
 __all__ = ["parameters", "line_types", "codecs", "presets", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
            "LARGEST_SEED"]
 
 # The engine's own limits and defaults, as linebird-render has them.
-DEFAULT_SEED = _linebird.DEFAULT_SEED
-LARGEST_SEED = _linebird.LARGEST_SEED
-LOWEST_RATE, HIGHEST_RATE = _linebird.LOWEST_RATE, _linebird.HIGHEST_RATE
-LARGEST_BLOCK = _linebird.LARGEST_BLOCK
+DEFAULT_SEED: Final[int] = _linebird.DEFAULT_SEED
+LARGEST_SEED: Final[int] = _linebird.LARGEST_SEED
+LOWEST_RATE: Final[int] = _linebird.LOWEST_RATE
+HIGHEST_RATE: Final[int] = _linebird.HIGHEST_RATE
+LARGEST_BLOCK: Final[int] = _linebird.LARGEST_BLOCK
 
 # One row per frame of the line, as linebird-render's --status writes them (without the file):
 # start and end in seconds of the output's time line, the status number and its label ("on call",
 # "signal lost" or "poor connection").
-STATUS_DTYPE = np.dtype([("start", "f8"), ("end", "f8"), ("status", "i4"), ("label", "U15")])
+STATUS_DTYPE: Final[np.dtype[np.void]] = np.dtype([("start", "f8"), ("end", "f8"), ("status", "i4"),
+                                                  ("label", "U15")])
+
+# A setting: a number in the parameter's own units, or a choice's text.
+_Setting: TypeAlias = float | str
+# A variation: a range, (LO, HI) or "LO:HI", or a list of values to pick from, [A, B, C] or "A,B,C".
+_Variation: TypeAlias = str | tuple[float | str, float | str] | list[float] | list[str]
 
 
-def parameters():
+class _Parameter(TypedDict):
+    id: str
+    name: str
+    min: float
+    max: float
+    interval: float
+    default: float
+    unit: str
+    choices: list[str]
+
+
+class _LineType(TypedDict):
+    name: str
+    low_hz: float
+    high_hz: float
+    coded: bool
+
+
+class _Preset(TypedDict):
+    name: str
+    settings: dict[str, float | str]
+
+
+class _CodecMode(TypedDict):
+    name: str
+    bits_per_second: int
+
+
+class _Codec(TypedDict):
+    name: str
+    sample_rate: int
+    frame_ms: float
+    modes: list[_CodecMode]
+
+
+def parameters() -> list[_Parameter]:
     """Every parameter as a dict: id, name, min, max, interval, default (in its own units; a choice
     parameter's default is the index into its choices), unit, and choices (empty unless it is one)."""
     return _linebird.parameters()
 
 
-def line_types():
+def line_types() -> list[_LineType]:
     """The line types as dicts: name (the type setting's choice), low_hz and high_hz (the pass band)
     and coded (whether a codec carries the voice, so dropouts can garble it)."""
     return _linebird.line_types()
 
 
-def codecs():
+def codecs() -> list[_Codec]:
     """The real codecs the codec setting offers besides "Modelled", as dicts: name (the setting's
     choice), sample_rate, frame_ms, and modes, slowest first, each with its name and bits_per_second.
     The quality setting picks the mode: 0 the slowest, 100 the fastest."""
     return _linebird.codecs()
 
 
-def presets():
+def presets() -> list[_Preset]:
     """The factory presets, as dicts: name, and settings, the parameters a preset changes from their
     defaults (by ID: a choice's text or a number). render(..., preset=NAME) and linebird-render
     --preset NAME take them by name, in any case."""
     return _linebird.presets()
 
 
-def render(audio, sample_rate, *, seed=DEFAULT_SEED, block=_linebird.DEFAULT_BLOCK, tail=False, preset=None,
-           **settings):
+def render(audio: npt.ArrayLike, sample_rate: float, *, seed: int = DEFAULT_SEED,
+           block: int = _linebird.DEFAULT_BLOCK, tail: bool = False, preset: str | None = None,
+           **settings: _Setting) -> tuple[npt.NDArray[np.float32], npt.NDArray[np.void]]:
     """The audio through a fresh line, as linebird-render renders a file of it: returns (output,
     status). The output is float32 in the input's shape, lined up with it sample for sample (the
     line's latency removed), longer by the line's tail when tail=True. status is a numpy array of
@@ -78,14 +126,14 @@ def render(audio, sample_rate, *, seed=DEFAULT_SEED, block=_linebird.DEFAULT_BLO
     return _shaped_as(output, audio), np.array(rows, dtype=STATUS_DTYPE)
 
 
-def draw(key, *, seed=DEFAULT_SEED, **variations):
+def draw(key: str, *, seed: int = DEFAULT_SEED, **variations: _Variation) -> tuple[int, dict[str, Any]]:
     """What linebird-render's --vary gives the file named `key` (its file name) in a run with this
     seed: returns (line_seed, settings), to pass on as render(audio, rate, seed=line_seed,
     **settings). Each variation is a range, "LO:HI" or (LO, HI), from which every step of the
     parameter (LO and HI included) is drawn as often, or a list of values or choices to pick from,
     "A,B,C" or [A, B, C]. The draws depend on the seed and the key alone, so a file gets the same
-    line in any order, in any process and on any machine. Settings come back as a manifest records them: a choice's text, or a
-    number to the decimals of the parameter's step."""
+    line in any order, in any process and on any machine. Settings come back as a manifest records
+    them: a choice's text, or a number to the decimals of the parameter's step."""
     if not isinstance(key, str) or not key:
         raise TypeError(f"key must be a file's name, not {key!r}")
     _check_text("key", key)
@@ -100,7 +148,7 @@ class Line:
     One thread at a time: a call while another thread is inside the same Line raises RuntimeError.
     Lines of their own run in parallel in threads, since audio is processed without the GIL."""
 
-    def __init__(self, sample_rate, channels, *, seed=DEFAULT_SEED, **settings):
+    def __init__(self, sample_rate: float, channels: int, *, seed: int = DEFAULT_SEED, **settings: _Setting) -> None:
         if isinstance(channels, bool) or not isinstance(channels, numbers.Integral):
             raise TypeError(f"channels must be 1 or 2, not {channels!r}")
         if channels not in (1, 2):
@@ -108,20 +156,20 @@ class Line:
         self._channels = int(channels)
         self._line = _linebird.Line(sample_rate, self._channels, seed, _setting_texts(settings))
 
-    def __copy__(self):
+    def __copy__(self) -> NoReturn:
         raise TypeError("a Line cannot be copied: it is one line in the middle of a call (its filters, codec "
                         "and dropouts), which a copy would share; make another Line with the same sample "
                         "rate, channels, seed and settings")
 
-    def __deepcopy__(self, memo):
+    def __deepcopy__(self, memo: object) -> NoReturn:
         return self.__copy__()
 
-    def __reduce__(self):
+    def __reduce__(self) -> NoReturn:
         raise TypeError("a Line cannot be pickled: it is a line in the middle of a call in this process, and "
                         "its state does not travel; pass a worker the sample rate, channels, seed and "
                         "settings to make a Line of its own, or the audio for linebird.render")
 
-    def process(self, block):
+    def process(self, block: npt.ArrayLike) -> npt.NDArray[np.float32]:
         """The next block of input, any length (an empty block gives an empty one); returns the
         line's output for it, float32 in the block's shape."""
         frames = _frames_of(block, "block")
@@ -130,42 +178,42 @@ class Line:
                              f"{np.shape(block)}")
         return _shaped_as(self._line.process(frames), block)
 
-    def set(self, **settings):
+    def set(self, **settings: _Setting) -> None:
         """Changes settings from the next block on, as a host automating the plug-in would."""
         self._line.set(_setting_texts(settings))
 
-    def reset(self):
+    def reset(self) -> None:
         """Back to the line as it was made, keeping the settings since: the same seed starts again,
         so what follows sounds as from a new Line."""
         self._line.reset()
 
     @property
-    def sample_rate(self):
+    def sample_rate(self) -> float:
         return self._line.sample_rate
 
     @property
-    def channels(self):
+    def channels(self) -> int:
         return self._channels
 
     @property
-    def latency(self):
+    def latency(self) -> int:
         """How many samples late the output is. A real codec's path has a latency of its own: after
         set(codec=...), the new figure holds from the next block on, for the voice and the dry path
         alike."""
         return self._line.latency
 
     @property
-    def output_level_db(self):
+    def output_level_db(self) -> float:
         """The output meter's peak hold, in dB."""
         return self._line.output_level_db
 
     @property
-    def status(self):
+    def status(self) -> str:
         """The line's status now: "on call", "signal lost" or "poor connection"."""
         return self._line.status
 
     @property
-    def call_seconds(self):
+    def call_seconds(self) -> float:
         """How long the call has lasted, in seconds of audio processed."""
         return self._line.call_seconds
 

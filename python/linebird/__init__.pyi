@@ -1,20 +1,33 @@
-# The types of linebird for editors and type checkers. The parameters' IDs in the signatures and
-# docstrings are written by tools/stub-parameters.py from the module itself (the packages' test
-# checks them); edit the rest by hand.
+# Written by tools/make-stubs.py from the module: edit the docstrings and annotations there.
+"""VX Linebird for Python: a voice through a communication line, on the same engine as linebird-render.
 
-from typing import Any, Final, NoReturn, TypedDict
+    import soundfile, linebird
+    audio, rate = soundfile.read("voice.wav", dtype="float32")
+    out, status = linebird.render(audio, rate, type="Walkie", dropouts=30, seed=7)
+
+Audio is a numpy array as soundfile reads it: (frames,) for mono or (frames, channels) with one or
+two channels, floating-point samples (float32, float64, float16, either byte order). Settings go by
+parameter ID (see parameters()), each a number in the parameter's own units or a choice's text,
+read exactly as linebird-render's --set reads them. For many files at once, see linebird.cluster."""
+
+from typing import Any, Final, NoReturn, TypeAlias, TypedDict
 
 import numpy as np
 import numpy.typing as npt
 
 __version__: str
+
 __all__ = ["parameters", "line_types", "codecs", "presets", "render", "draw", "Line", "STATUS_DTYPE", "DEFAULT_SEED",
            "LARGEST_SEED"]
 
-# A setting: a number in the parameter's own units, or a choice's text.
-_Setting = float | str
-# A variation: a range, (LO, HI) or "LO:HI", or a list of values to pick from, [A, B, C] or "A,B,C".
-_Variation = str | tuple[float | str, float | str] | list[float] | list[str]
+DEFAULT_SEED: Final[int]
+LARGEST_SEED: Final[int]
+LOWEST_RATE: Final[int]
+HIGHEST_RATE: Final[int]
+LARGEST_BLOCK: Final[int]
+STATUS_DTYPE: Final[np.dtype[np.void]]
+_Setting: TypeAlias = float | str
+_Variation: TypeAlias = str | tuple[float | str, float | str] | list[float] | list[str]
 
 class _Parameter(TypedDict):
     id: str
@@ -46,13 +59,6 @@ class _Codec(TypedDict):
     frame_ms: float
     modes: list[_CodecMode]
 
-DEFAULT_SEED: Final[int]
-LOWEST_RATE: Final[int]
-HIGHEST_RATE: Final[int]
-LARGEST_BLOCK: Final[int]
-LARGEST_SEED: Final[int]
-STATUS_DTYPE: Final[np.dtype[np.void]]
-
 def parameters() -> list[_Parameter]:
     """Every parameter as a dict: id, name, min, max, interval, default (in its own units; a choice
     parameter's default is the index into its choices), unit, and choices (empty unless it is one)."""
@@ -61,15 +67,15 @@ def line_types() -> list[_LineType]:
     """The line types as dicts: name (the type setting's choice), low_hz and high_hz (the pass band)
     and coded (whether a codec carries the voice, so dropouts can garble it)."""
 
-def presets() -> list[_Preset]:
-    """The factory presets, as dicts: name, and settings, the parameters a preset changes from their
-    defaults (by ID: a choice's text or a number). render(..., preset=NAME) and linebird-render
-    --preset NAME take them by name, in any case."""
-
 def codecs() -> list[_Codec]:
     """The real codecs the codec setting offers besides "Modelled", as dicts: name (the setting's
     choice), sample_rate, frame_ms, and modes, slowest first, each with its name and bits_per_second.
     The quality setting picks the mode: 0 the slowest, 100 the fastest."""
+
+def presets() -> list[_Preset]:
+    """The factory presets, as dicts: name, and settings, the parameters a preset changes from their
+    defaults (by ID: a choice's text or a number). render(..., preset=NAME) and linebird-render
+    --preset NAME take them by name, in any case."""
 
 def render(
     audio: npt.ArrayLike,
@@ -113,8 +119,7 @@ def render(
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
-        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
-    """
+        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)"""
 
 def draw(
     key: str,
@@ -155,8 +160,7 @@ def draw(
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
-        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
-    """
+        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)"""
 
 class Line:
     """A line kept open for audio that arrives in pieces, as a host plays it: process() returns each
@@ -177,8 +181,7 @@ class Line:
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
-        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
-    """
+        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)"""
 
     def __init__(
         self,
@@ -201,10 +204,9 @@ class Line:
         codec: _Setting = ...,
         # end of settings by ID
     ) -> None: ...
-    def __copy__(self) -> NoReturn:
-        """A Line cannot be copied (TypeError): make another with the same settings."""
-    def __deepcopy__(self, memo: object) -> NoReturn:
-        """A Line cannot be copied (TypeError): make another with the same settings."""
+    def __copy__(self) -> NoReturn: ...
+    def __deepcopy__(self, memo: object) -> NoReturn: ...
+    def __reduce__(self) -> NoReturn: ...
     def process(self, block: npt.ArrayLike) -> npt.NDArray[np.float32]:
         """The next block of input, any length (an empty block gives an empty one); returns the
         line's output for it, float32 in the block's shape."""
@@ -240,8 +242,7 @@ class Line:
             noisemode  With Signal, Always (default With Signal)
             mix        0 to 100 % (default 100 %)
             output     -24 to 12 dB (default 0 dB)
-            codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
-        """
+            codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)"""
     def reset(self) -> None:
         """Back to the line as it was made, keeping the settings since: the same seed starts again,
         so what follows sounds as from a new Line."""

@@ -163,7 +163,10 @@ py::tuple filesOf(const std::string& job)
 
 void bindBatchJobs(py::module_& m)
 {
-    py::class_<BatchPlan>(m, "BatchPlan")
+    py::class_<BatchPlan>(
+        m, "BatchPlan",
+        "linebird-render's batches for linebird.cluster: a command line planned into jobs, each "
+        "job rendered where it is sent, and the records written from the results.")
         .def_property_readonly("jobs", &jobsOf)
         .def_readonly("parallel_jobs", &BatchPlan::parallelJobs);
     m.def("take_requests_before_files", &takeRequestsBeforeFiles, py::arg("args"));

@@ -38,6 +38,7 @@ PYBIND11_MODULE(_linebird, m)
     // Before the interpreter tears its objects down, so no render keeps it waiting.
     py::module_::import("atexit").attr("register")(py::cpp_function(&engine::stop));
 
+    m.doc() = "The extension under the package linebird, which checks its arguments before they come here.";
     m.attr("VERSION") = linebird::kVersion;
     // The line's own limits and defaults, which the package reads rather than repeats.
     m.attr("DEFAULT_SEED") = linebird::kDefaultSeed;

@@ -33,7 +33,8 @@ for path in \
     "./usr/lib/lv2/VX Linebird.lv2/presets.ttl" \
     "./usr/share/vst3/presets/Vexmoor/VX Linebird/2G Call.vstpreset" \
     "$python_lib/linebird/__init__.py" \
-    "$python_lib/linebird/cluster.py" \
+    "$python_lib/linebird/cluster/__init__.py" \
+    "$python_lib/linebird/cluster/tasks.py" \
     "$python_lib/linebird/_linebird.cpython-311-x86_64-linux-gnu.so" \
     "$python_lib/linebird/__init__.pyi" \
     "$python_lib/linebird/py.typed" \

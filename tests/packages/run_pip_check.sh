@@ -54,10 +54,10 @@ check "linebird-cluster --version" test "$("$PYTHONUSERBASE/bin/linebird-cluster
     linebird >stubtest.txt 2>&1
 code=$?
 check "stubtest linebird: $(tail -n 1 stubtest.txt)" test $code -eq 0 || cat stubtest.txt
-"$python" "$source/tools/stub-parameters.py" --check >stub-parameters.txt 2>&1
+"$python" "$source/tools/make-stubs.py" --check >make-stubs.txt 2>&1
 code=$?
-check "the stubs list the module's parameters: $(tail -n 1 stub-parameters.txt)" test $code -eq 0 ||
-    cat stub-parameters.txt
+check "the installed stubs are what the installed module gives: $(tail -n 1 make-stubs.txt)" test $code -eq 0 ||
+    cat make-stubs.txt
 # A user's script, read by mypy with the installed stubs: only its misspelt setting is an error.
 cp "$here/typed_use.py" .
 "$python" -m mypy --no-error-summary --config-file "$here/mypy.ini" typed_use.py >mypy.txt 2>&1
