@@ -8,7 +8,7 @@
 //
 // usage: make_factory_presets --vst3 DIR | --lv2 BUNDLE
 
-#include "render/PresetState.h"
+#include "render/run/StateBlob.h"
 
 #include "line/state/FactoryPresets.h"
 
@@ -18,7 +18,7 @@ namespace
 {
 juce::MemoryBlock stateOf(const linebird::FactoryPreset& preset)
 {
-    return linebird::render::presetstate::blobOf(preset.lineSettings());
+    return linebird::render::stateblob::blobOf(preset.lineSettings());
 }
 
 // A .vstpreset: the header (magic, version, the processor's class ID as 32 hex digits, where the

@@ -6,7 +6,7 @@
 #include "line/state/Parameters.h"
 #include "line/state/StoredState.h"
 #include "plugin/Processor.h"
-#include "render/PresetState.h"
+#include "render/run/StateBlob.h"
 
 #include <catch2/catch.hpp>
 
@@ -112,9 +112,9 @@ TEST_CASE(
         processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
 
         auto settings = LineSettings::defaults();
-        const auto state = presetstate::read(blob);
+        const auto state = stateblob::read(blob);
         if (state)
-            presetstate::apply(*state, settings);
+            stateblob::apply(*state, settings);
         CHECK(state.has_value() ==
               processor.readState(blob.getData(), static_cast<int>(blob.getSize())).isValid());
         requireSameSettings(settings, processor);
@@ -133,7 +133,7 @@ TEST_CASE("the engine saves a state byte for byte as the plug-in does")
         settings.set(declarationOf(param), value);
         juce::MemoryBlock saved;
         processor.getStateInformation(saved);
-        CHECK(presetstate::blobOf(settings) == saved);
+        CHECK(stateblob::blobOf(settings) == saved);
     }
 }
 

@@ -1,8 +1,9 @@
 #include "Batch.h"
 
-#include "render/BatchReport.h"
-#include "render/Interruption.h"
-#include "render/OutputFormats.h"
+#include "render/batch/Records.h"
+#include "render/cli/BatchReport.h"
+#include "render/cli/SignalWatcher.h"
+#include "render/files/OutputFormats.h"
 
 #include <iostream>
 #include <thread>

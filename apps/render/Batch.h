@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/Jobs.h"
+#include "render/batch/BatchPlan.h"
 
 // Renders every input, several at once, and tells how it went: a progress bar on a terminal,
 // each failed file as it fails, and a summary. Returns the exit status: 0 when every file was

@@ -3,10 +3,9 @@
 
 #include "Batch.h"
 #include "BuiltFftPlans.h"
-#include "render/Interruption.h"
-#include "render/ParameterList.h"
-#include "render/Presets.h"
-#include "render/RenderOptions.h"
+#include "render/cli/FrontMatter.h"
+#include "render/cli/OptionParser.h"
+#include "render/cli/SignalWatcher.h"
 
 #include <iostream>
 
@@ -34,30 +33,16 @@ int main(int argc, char* argv[])
     const auto options = parseRenderOptions(args, error);
     if (!options)
         return fail(error);
-    if (options->showHelp)
-    {
-        std::cout << renderHelp() << std::endl;
-        return 0;
-    }
-    if (options->showVersion)
-    {
-        std::cout << "linebird-render " << linebird::kVersion << std::endl;
-        return 0;
-    }
-    if (options->listParameters)
-    {
-        std::cout << parameterList();
-        return 0;
-    }
-    if (options->savePreset != juce::File() && !presets::writeSettings(*options, error))
+    juce::String printout;
+    const auto filesFollow = frontmatter::takeRequestsBeforeFiles(*options, printout, error);
+    std::cout << printout;
+    if (!filesFollow)
         return fail(error);
-    if (options->inputs.isEmpty() && options->fromManifest == juce::File())
+    if (!*filesFollow)
         return 0;
     linebird::takeFftPlans(builtFftPlans());
-    const auto plan = planBatch(*options, error);
+    const auto plan = frontmatter::planWithOutputFolder(*options, error);
     if (!plan)
         return fail(error);
-    if (options->outputDirectory != juce::File() && !options->outputDirectory.createDirectory())
-        return fail("cannot create " + options->outputDirectory.getFullPathName());
     return renderBatch(*plan);
 }

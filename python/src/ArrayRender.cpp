@@ -1,7 +1,7 @@
 #include "ArrayRender.h"
 
 #include "Engine.h"
-#include "render/LineRun.h"
+#include "render/run/LineRun.h"
 
 #include "line/LineStatus.h"
 

@@ -1,12 +1,14 @@
 #include "BatchJobs.h"
 
 #include "Engine.h"
-#include "render/BatchReport.h"
-#include "render/Jobs.h"
-#include "render/LineRun.h"
-#include "render/ParameterList.h"
-#include "render/Presets.h"
-#include "render/Variation.h"
+#include "render/batch/Records.h"
+#include "render/batch/WireFormat.h"
+#include "render/cli/BatchReport.h"
+#include "render/cli/FrontMatter.h"
+#include "render/cli/OptionParser.h"
+#include "render/files/AtomicFiles.h"
+#include "render/run/RenderLifetime.h"
+#include "render/run/Variation.h"
 
 #include <pybind11/stl.h>
 
@@ -24,8 +26,8 @@ juce::StringArray argumentsOf(const std::vector<std::string>& args)
     return arguments;
 }
 
-// What linebird-render does before it renders: --list printed, --save-preset written. Whether the
-// command line names files to render too.
+// What linebird-render does before it renders: --help, --version or --list printed, or else
+// --save-preset written. Whether the command line names files to render too.
 bool takeRequestsBeforeFiles(const std::vector<std::string>& args)
 {
     const engine::InUse use;
@@ -33,21 +35,20 @@ bool takeRequestsBeforeFiles(const std::vector<std::string>& args)
     const auto options = parseRenderOptions(argumentsOf(args), error);
     if (!options)
         throw py::value_error(error.toStdString());
-    if (options->listParameters)
-    {
-        py::print(parameterList().toStdString(), py::arg("end") = "");
-        return false;
-    }
-    if (options->savePreset != juce::File() && !presets::writeSettings(*options, error))
+    juce::String printout;
+    const auto filesFollow = frontmatter::takeRequestsBeforeFiles(*options, printout, error);
+    if (printout.isNotEmpty())
+        py::print(printout.toStdString(), py::arg("end") = "");
+    if (!filesFollow)
         throw py::value_error(error.toStdString());
-    return !options->inputs.isEmpty() || options->fromManifest != juce::File();
+    return *filesFollow;
 }
 
 BatchPlan plan(const std::vector<std::string>& args)
 {
     const engine::InUse use;
     juce::String error;
-    auto planned = planFromArguments(argumentsOf(args), error);
+    auto planned = frontmatter::planFromArguments(argumentsOf(args), error);
     if (!planned)
         throw py::value_error(error.toStdString());
     return std::move(*planned);
@@ -180,6 +181,11 @@ void bindBatchJobs(py::module_& m)
     m.def("summary", &summary, py::arg("plan"), py::arg("results"), py::arg("wall_seconds"));
     m.def("failed_result", &failedResult, py::arg("reason"));
     m.def("files_of", &filesOf, py::arg("job"));
+    m.def(
+        "temporary_name",
+        [](const std::string& fileName)
+        { return atomicfiles::temporaryName(engine::textFrom(fileName)).toStdString(); },
+        py::arg("file_name"));
     m.def(
         "progress_bar",
         [](int done, int total)

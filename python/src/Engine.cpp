@@ -1,6 +1,7 @@
 #include "Engine.h"
 
-#include "render/LineRun.h"
+#include "render/run/LineRun.h"
+#include "render/run/RenderLifetime.h"
 
 #include <chrono>
 #include <condition_variable>

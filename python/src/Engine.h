@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/RenderOptions.h"
+#include "render/run/Settings.h"
 
 #include <pybind11/pybind11.h>
 

@@ -1,6 +1,7 @@
 #include "StreamingLine.h"
 
 #include "line/LineStatus.h"
+#include "render/run/RenderLifetime.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "AudioArrays.h"
 #include "Engine.h"
-#include "render/LineRun.h"
+#include "render/run/LineRun.h"
 
 #include <mutex>
 #include <string>

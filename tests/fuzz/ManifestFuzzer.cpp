@@ -3,8 +3,8 @@
 // jobs that are all within the ranges the renderer takes; a job read back from the line the tool
 // writes for it is the same job. A failed check aborts, and libFuzzer keeps the input that caused it.
 
-#include "render/LineRun.h"
-#include "render/Manifest.h"
+#include "render/batch/Manifest.h"
+#include "render/run/LineRun.h"
 
 #include <cmath>
 #include <cstdint>

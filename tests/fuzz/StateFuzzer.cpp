@@ -6,7 +6,7 @@
 // caused it.
 
 #include "plugin/Processor.h"
-#include "render/PresetState.h"
+#include "render/run/StateBlob.h"
 
 #include <cmath>
 #include <cstdint>
@@ -98,8 +98,8 @@ linebird::LineSettings settingsOf(LinebirdProcessor& processor)
 linebird::LineSettings settingsAfterLoading(linebird::LineSettings settings, const std::uint8_t* data,
                                             std::size_t size)
 {
-    if (const auto state = presetstate::read(juce::MemoryBlock(data, size)))
-        presetstate::apply(*state, settings);
+    if (const auto state = stateblob::read(juce::MemoryBlock(data, size)))
+        stateblob::apply(*state, settings);
     return settings;
 }
 

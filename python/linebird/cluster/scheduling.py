@@ -346,4 +346,4 @@ class Run:
                 output = _linebird.files_of(self.jobs[index])[1]
                 folder, name = os.path.split(output)
                 with contextlib.suppress(FileNotFoundError):
-                    os.remove(os.path.join(folder, f".{name}.part"))
+                    os.remove(os.path.join(folder, _linebird.temporary_name(name)))

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "render/run/FileRender.h"
+
+#include <vector>
+
+namespace linebird::render
+{
+// What a command line renders: a job for every file with its own settings, and where the batch's
+// records go.
+struct BatchPlan
+{
+    std::vector<RenderJob> jobs;
+    // The files --skip-existing leaves as they are, whose records the run before wrote: each goes
+    // before the job of the index given, in the order of the inputs.
+    struct Kept
+    {
+        juce::File output;
+        size_t beforeJob;
+    };
+    std::vector<Kept> kept;
+    juce::File statusFile, manifestFile;
+    int parallelJobs = 0; // 0: one per core
+};
+} // namespace linebird::render

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "render/run/Variation.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace linebird::render
+{
+// What a command line asks of a run: the batch it plans, and what it asks for before any file
+// (cli/OptionParser.h reads it from the arguments).
+struct RenderOptions
+{
+    juce::Array<juce::File> inputs;
+    juce::File output;          // -o: where the one input goes
+    juce::File outputDirectory; // -d: every input goes here under its own file name
+    std::vector<ParameterSetting> settings;
+    juce::MemoryBlock presetState; // the plug-in's own state blob; empty without --preset
+    juce::File savePreset, statusFile;
+    std::vector<Variation> variations; // --vary, drawn for each file in turn
+    juce::File manifestFile;           // --manifest: a JSON line for every rendered file
+    juce::File fromManifest;           // --from-manifest: the files and settings to render again
+    bool skipExisting = false;
+    int blockSize = kDefaultBlockSize;
+    int bits = 0; // 0: the input's own
+    bool keepTail = false;
+    juce::int64 seed = linebird::kDefaultSeed;
+    int jobs = 0; // 0: one per core
+    bool listParameters = false, showHelp = false, showVersion = false;
+};
+} // namespace linebird::render

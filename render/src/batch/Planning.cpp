@@ -1,0 +1,216 @@
+#include "render/batch/Planning.h"
+
+#include "render/batch/Manifest.h"
+#include "render/batch/Records.h"
+#include "render/files/FileIdentity.h"
+#include "render/files/OutputFormats.h"
+#include "render/run/Variation.h"
+
+#include <map>
+
+namespace linebird::render
+{
+namespace
+{
+// A file's key is its name: outputs are named after it, so no two files of a batch share one.
+juce::String keyOf(const juce::File& input)
+{
+    return input.getFileName();
+}
+
+juce::File outputFor(const juce::File& input, const RenderOptions& options)
+{
+    if (options.outputDirectory != juce::File())
+        return options.outputDirectory.getChildFile(input.getFileName());
+    return options.output;
+}
+
+RenderJob jobFor(const juce::File& input, const RenderOptions& options)
+{
+    RenderJob job{
+        input, outputFor(input, options),
+        LineSetup{options.presetState, options.settings, options.seed, options.blockSize, options.keepTail},
+        options.bits};
+    if (!options.variations.empty())
+    {
+        const auto drawn = drawFor(keyOf(input), options.seed, options.variations);
+        job.line.seed = drawn.lineSeed;
+        job.line.settings.insert(job.line.settings.end(), drawn.settings.begin(), drawn.settings.end());
+    }
+    return job;
+}
+
+// Files of the run by what they are, so that a path finds its file however it is spelled.
+class FilesOfRun
+{
+public:
+    void add(const juce::File& file) { byIdentity.emplace(fileIdentity(file), file); }
+
+    const juce::File* find(const std::string& identity) const
+    {
+        const auto found = byIdentity.find(identity);
+        return found != byIdentity.end() ? &found->second : nullptr;
+    }
+
+private:
+    std::map<std::string, juce::File> byIdentity;
+};
+
+// A path as a message shows it: whole, unless it is too long to read in one line.
+juce::String shown(const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    return path.length() <= 200 ? path : path.substring(0, 200) + "...";
+}
+
+std::optional<std::vector<RenderJob>> jobsOfManifest(const RenderOptions& options, juce::String& error)
+{
+    const auto text = manifest::load(options.fromManifest, error);
+    if (!text)
+        return std::nullopt;
+    const manifest::Reading reading{options.fromManifest.getFileName(),
+                                    options.fromManifest.getParentDirectory(), options.outputDirectory};
+    return manifest::jobsOf(*text, reading, error);
+}
+
+bool checkOutputFormat(const RenderJob& job, juce::AudioFormatManager& formats, juce::String& error)
+{
+    const auto& output = job.output;
+    auto* format = outputformats::forFile(formats, output);
+    if (format == nullptr)
+        error = "cannot write '" + output.getFileExtension() + "' files: " + shown(output) +
+                " (use .wav, .aiff, .flac, .ogg or .mp3)";
+    else if (job.bits != 0 && !outputformats::bitDepth(*format, job.bits, job.bits))
+        error = format->getFormatName() + " cannot hold " + juce::String(job.bits) +
+                "-bit audio: " + shown(output);
+    return error.isEmpty();
+}
+
+bool checkOutputs(const std::vector<RenderJob>& jobs, const FilesOfRun& inputs, FilesOfRun& outputs,
+                  juce::String& error)
+{
+    juce::AudioFormatManager formats;
+    outputformats::registerAll(formats);
+    for (const auto& job : jobs)
+    {
+        const auto identity = fileIdentity(job.output);
+        if (const auto* input = inputs.find(identity); input != nullptr && *input == job.input)
+            error = "the output would overwrite its input " + shown(job.input);
+        else if (input != nullptr)
+            error = "the output " + shown(job.output) + " would overwrite the input " + shown(*input);
+        else if (outputs.find(identity) != nullptr)
+            error = "two inputs would both be written to " + shown(job.output);
+        else if (checkOutputFormat(job, formats, error))
+            outputs.add(job.output);
+        if (error.isNotEmpty())
+            return false;
+    }
+    return true;
+}
+
+// The status table and the manifest are records of the run, never in the place of its audio.
+bool checkRecords(const BatchPlan& plan, const FilesOfRun& inputs, const FilesOfRun& outputs,
+                  juce::String& error)
+{
+    for (const auto& [option, file] :
+         {std::pair{"--status", plan.statusFile}, {"--manifest", plan.manifestFile}})
+    {
+        if (file == juce::File())
+            continue;
+        const auto identity = fileIdentity(file);
+        if (const auto* input = inputs.find(identity))
+            error = juce::String(option) + " " + shown(file) + " would overwrite the input " + shown(*input);
+        else if (outputs.find(identity) != nullptr)
+            error = juce::String(option) + " " + shown(file) + " is an audio output of the run";
+        if (error.isNotEmpty())
+            return false;
+    }
+    if (plan.statusFile != juce::File() && plan.manifestFile != juce::File() &&
+        fileIdentity(plan.statusFile) == fileIdentity(plan.manifestFile))
+    {
+        error = "--status and --manifest name the same file " + shown(plan.statusFile);
+        return false;
+    }
+    return true;
+}
+
+// Every missing input at once, the first few named: a dataset's missing half is one mistake (a
+// wrong folder, an unmounted disk), not thousands.
+bool checkInputsExist(const std::vector<RenderJob>& jobs, juce::String& error)
+{
+    constexpr int namedAtMost = 5;
+    juce::StringArray missing;
+    int count = 0;
+    for (const auto& job : jobs)
+        if (!job.input.existsAsFile() && ++count <= namedAtMost)
+            missing.add(shown(job.input));
+    if (count == 1)
+        error = "cannot read " + missing[0] + ": no such file";
+    else if (count > 1)
+        error = juce::String(count) + " inputs are missing (no such file): " + missing.joinIntoString(", ") +
+                (count > namedAtMost ? ", ..." : "");
+    return count == 0;
+}
+
+bool checkJobs(const BatchPlan& plan, const RenderOptions& options, juce::String& error)
+{
+    if (!checkInputsExist(plan.jobs, error))
+        return false;
+    FilesOfRun inputs, outputs;
+    if (options.fromManifest != juce::File())
+        inputs.add(options.fromManifest);
+    for (const auto& job : plan.jobs)
+        inputs.add(job.input);
+    return checkOutputs(plan.jobs, inputs, outputs, error) && checkRecords(plan, inputs, outputs, error);
+}
+
+// An output that exists stays as it is. Its records come from the run before where that run's
+// records hold them; otherwise its input goes through the line again for them, writing nothing.
+void keepExistingOutputs(BatchPlan& plan)
+{
+    const PreviousRecords previous(plan, [](const juce::String&) { return false; });
+    const auto recordsWanted = plan.statusFile != juce::File() || plan.manifestFile != juce::File();
+    std::vector<RenderJob> toRender;
+    for (auto& job : plan.jobs)
+    {
+        if (!job.output.existsAsFile())
+            toRender.push_back(std::move(job));
+        else if (!recordsWanted || previous.describe(job.output))
+            plan.kept.push_back({job.output, toRender.size()});
+        else
+        {
+            job.recordOnly = true;
+            toRender.push_back(std::move(job));
+        }
+    }
+    plan.jobs = std::move(toRender);
+}
+} // namespace
+
+std::optional<BatchPlan> planBatch(const RenderOptions& options, juce::String& error)
+{
+    BatchPlan plan{{}, {}, options.statusFile, options.manifestFile, options.jobs};
+    if (options.fromManifest != juce::File())
+    {
+        auto recorded = jobsOfManifest(options, error);
+        if (!recorded)
+            return std::nullopt;
+        if (recorded->empty())
+        {
+            error = "no file to render: " + options.fromManifest.getFileName() + " lists none";
+            return std::nullopt;
+        }
+        plan.jobs = std::move(*recorded);
+    }
+    else
+    {
+        for (const auto& input : options.inputs)
+            plan.jobs.push_back(jobFor(input, options));
+    }
+    if (!checkJobs(plan, options, error))
+        return std::nullopt;
+    if (options.skipExisting)
+        keepExistingOutputs(plan);
+    return plan;
+}
+} // namespace linebird::render

@@ -1,0 +1,117 @@
+#include "render/batch/Records.h"
+
+#include "render/batch/Manifest.h"
+#include "render/batch/StatusTable.h"
+#include "render/files/AtomicFiles.h"
+
+namespace linebird::render
+{
+namespace
+{
+struct Entry
+{
+    const RenderJob* job;
+    const RenderedFile* rendered; // null when the file keeps what the run before recorded
+    juce::File output;
+};
+
+// Every output the records describe, in the order of the inputs.
+std::vector<Entry> entriesInOrder(const BatchPlan& plan, const std::vector<RenderedFile>& results)
+{
+    std::vector<Entry> entries;
+    auto kept = plan.kept.begin();
+    for (size_t i = 0; i <= plan.jobs.size(); ++i)
+    {
+        for (; kept != plan.kept.end() && kept->beforeJob == i; ++kept)
+            entries.push_back({nullptr, nullptr, kept->output});
+        if (i == plan.jobs.size())
+            break;
+        const auto& job = plan.jobs[i];
+        if (results[i].succeeded)
+            entries.push_back({&job, &results[i], job.output});
+        else if (job.output.existsAsFile()) // left from before: failed or never reached this time
+            entries.push_back({&job, nullptr, job.output});
+    }
+    return entries;
+}
+} // namespace
+
+PreviousRecords::PreviousRecords(const BatchPlan& plan,
+                                 const std::function<bool(const juce::String&)>& keepRowsOf)
+    : wantsManifest(plan.manifestFile != juce::File()), wantsStatus(plan.statusFile != juce::File())
+{
+    juce::String error;
+    if (wantsManifest && plan.manifestFile.existsAsFile())
+        if (const auto text = manifest::load(plan.manifestFile, error))
+            manifestLines = manifest::linesByOutput(*text, plan.manifestFile.getParentDirectory());
+    if (!wantsStatus || !plan.statusFile.existsAsFile())
+        return;
+    const auto text = manifest::load(plan.statusFile, error);
+    if (!text)
+        return;
+    status = readStatusTable(*text, keepRowsOf);
+}
+
+bool PreviousRecords::describe(const juce::File& output) const
+{
+    return (!wantsManifest || manifestLine(output) != nullptr) &&
+           (!wantsStatus || status.names.count(output.getFileName()) > 0);
+}
+
+const std::string* PreviousRecords::manifestLine(const juce::File& output) const
+{
+    const auto found = manifestLines.find(output.getFullPathName());
+    return found != manifestLines.end() ? &found->second : nullptr;
+}
+
+const std::vector<FrameStatus>* PreviousRecords::statusRows(const juce::File& output) const
+{
+    const auto found = status.rows.find(output.getFileName());
+    return found != status.rows.end() ? &found->second : nullptr;
+}
+
+bool writeBatchRecords(const BatchPlan& plan, const std::vector<RenderedFile>& results, juce::String& error)
+{
+    if (plan.statusFile == juce::File() && plan.manifestFile == juce::File())
+        return true;
+    const auto entries = entriesInOrder(plan, results);
+    std::set<juce::String> carried;
+    for (const auto& entry : entries)
+        if (entry.rendered == nullptr)
+            carried.insert(entry.output.getFileName());
+    const PreviousRecords previous(plan, [&](const juce::String& name) { return carried.count(name) > 0; });
+
+    if (plan.statusFile != juce::File())
+    {
+        std::vector<LabelledFile> labelled;
+        for (const auto& entry : entries)
+        {
+            const auto* frames =
+                entry.rendered != nullptr ? &entry.rendered->frames : previous.statusRows(entry.output);
+            if (frames != nullptr)
+                labelled.push_back({entry.output, frames});
+        }
+        if (!writeStatusTable(plan.statusFile, labelled, error))
+            return false;
+    }
+    if (plan.manifestFile == juce::File())
+        return true;
+    return atomicfiles::writeWhole(
+        plan.manifestFile,
+        [&](juce::OutputStream& out)
+        {
+            for (const auto& entry : entries)
+            {
+                const auto* kept = entry.rendered == nullptr ? previous.manifestLine(entry.output) : nullptr;
+                const auto line = entry.rendered != nullptr ? manifest::lineOf(*entry.job, *entry.rendered)
+                                  : kept != nullptr         ? *kept
+                                                            : std::string();
+                if (line.empty())
+                    continue;
+                out.write(line.data(), line.size());
+                out << "\n";
+            }
+        },
+        error);
+}
+} // namespace linebird::render

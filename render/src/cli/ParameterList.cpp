@@ -1,0 +1,68 @@
+#include "render/cli/ParameterList.h"
+
+#include "line/LineProfile.h"
+#include "line/codecs/VoiceCodec.h"
+#include "line/state/FactoryPresets.h"
+#include "line/state/Parameters.h"
+
+namespace linebird::render
+{
+namespace
+{
+juce::String rangeOf(const linebird::ParameterDeclaration& param)
+{
+    if (param.isChoice())
+        return param.choices.joinIntoString(", ");
+    return juce::String(param.start) + " to " + juce::String(param.end) + " " + param.unit;
+}
+
+juce::String defaultOf(const linebird::ParameterDeclaration& param)
+{
+    const auto value = param.snappedDefault();
+    if (param.isChoice())
+        return param.choices[juce::roundToInt(value)];
+    return juce::String(value) + " " + param.unit;
+}
+
+juce::String column(const juce::String& text, int width)
+{
+    return text.paddedRight(' ', width) + " ";
+}
+} // namespace
+
+juce::String parameterList()
+{
+    juce::String text = "Parameters (--set ID=VALUE, a value in the unit shown or a choice's text):\n";
+    text << "  " << column("ID", 10) << column("NAME", 11) << column("RANGE", 68) << "DEFAULT\n";
+    for (const auto& param : linebird::parameters())
+        text << "  " << column(param.id, 10) << column(param.name, 11) << column(rangeOf(param), 68)
+             << defaultOf(param) << "\n";
+
+    text << "\nLine types (--set type=NAME) and their pass bands:\n";
+    const auto& types = linebird::declarationOf(linebird::Param::type).choices;
+    for (int i = 0; i < types.size(); ++i)
+    {
+        const auto& profile = linebird::lineprofile::at(i);
+        text << "  " << column(types[i], 13) << juce::String(profile.lowHz, 0) << " to "
+             << juce::String(profile.highHz, 0) << " Hz" << (profile.codecAmount > 0.0f ? ", coded" : "")
+             << "\n";
+    }
+
+    text << "\nReal codecs (--set codec=NAME; quality picks the mode, 0 the slowest, 100 the fastest):\n";
+    for (const auto codec : linebird::kRealCodecs)
+    {
+        const auto& traits = linebird::traitsOf(codec);
+        juce::StringArray modes;
+        for (const auto& mode : traits.modes)
+            modes.add(juce::String(mode.name) + "bit/s");
+        text << "  " << column(traits.choice, 13) << traits.sampleRate / 1000 << " kHz, "
+             << 1000 * traits.frameSamples / traits.sampleRate << "-ms packets, "
+             << modes.joinIntoString(", ") << "\n";
+    }
+
+    text << "\nFactory presets (--preset NAME, quoted where it has spaces):\n";
+    for (const auto& preset : linebird::factoryPresets())
+        text << "  " << preset.name << "\n";
+    return text;
+}
+} // namespace linebird::render

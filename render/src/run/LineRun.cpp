@@ -1,0 +1,222 @@
+#include "render/run/LineRun.h"
+
+#include "render/run/RenderLifetime.h"
+#include "render/run/StateBlob.h"
+
+#include "line/LineStatus.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace linebird::render
+{
+namespace
+{
+// Renders run offline, where the thread that processes may allocate: the list grows as frames come.
+class StatusRecorder final : public linebird::FrameEngine::StatusListener
+{
+public:
+    void frameDecided(linebird::linestatus::Status status) noexcept LINEBIRD_NONBLOCKING override
+    {
+        LINEBIRD_UNCHECKED_CALL(statuses.push_back(static_cast<juce::uint8>(status));)
+    }
+
+    std::vector<juce::uint8> statuses;
+};
+
+// Frame k (from 1) is decided once input sample kH - 1 has arrived, from the N = 2H samples up to
+// it, and plays out over the same stretch of the output; its window weighs most in the hop around
+// its centre, (k - 1)H. So frame k's row is that hop, [(k - 1)H - H/2, (k - 1)H + H/2), cut to the
+// output: the rows tile the output's time line, every sample in exactly one row, and each carries
+// the status of the frame the listener hears most there. Times are rounded to the microsecond, as
+// the status table prints them, so every face of the renderer gives the same numbers.
+std::vector<FrameStatus> framesWithin(const std::vector<juce::uint8>& statuses, int hop, juce::int64 length,
+                                      double sampleRate)
+{
+    const auto seconds = [sampleRate](juce::int64 sample)
+    { return std::round(static_cast<double>(sample) / sampleRate * 1e6) / 1e6; };
+    std::vector<FrameStatus> frames;
+    for (size_t k = 1; k <= statuses.size(); ++k)
+    {
+        const auto centre = static_cast<juce::int64>(k - 1) * hop;
+        const auto start = std::max<juce::int64>(centre - hop / 2, 0);
+        if (start >= length)
+            break;
+        const auto end = std::min<juce::int64>(centre + hop - hop / 2, length);
+        frames.push_back({seconds(start), seconds(end), statuses[k - 1]});
+    }
+    return frames;
+}
+
+float fractionDone(juce::int64 written, juce::int64 expected)
+{
+    return static_cast<float>(juce::jmin(1.0, static_cast<double>(written) /
+                                                  static_cast<double>(std::max<juce::int64>(expected, 1))));
+}
+
+std::optional<juce::int64> streamBlocks(Line& line, BlockSource& source, BlockSink& sink, int channels,
+                                        int block, int tail, std::atomic<float>& progress,
+                                        juce::String& error)
+{
+    const auto expected = source.claimedLength().value_or(0) + tail;
+    juce::AudioBuffer<float> buffer(channels, block);
+    auto* right = channels >= 2 ? buffer.getWritePointer(1) : nullptr;
+    juce::int64 length = 0, written = 0, toSkip = line.chain->latency();
+    bool inputEnded = false;
+    for (;;)
+    {
+        if (rendersAbandoned())
+        {
+            error = "the process is exiting";
+            return std::nullopt;
+        }
+        buffer.clear();
+        if (!inputEnded)
+        {
+            const auto got = source.read(buffer, error);
+            if (!got)
+                return std::nullopt;
+            inputEnded = *got < block;
+            length += *got;
+        }
+        if (inputEnded && written >= length + tail)
+            return length;
+        line.chain->process(buffer.getWritePointer(0), right, block, line.settings, false, {});
+
+        const auto skipped = static_cast<int>(std::min<juce::int64>(toSkip, block));
+        toSkip -= skipped;
+        const auto wanted = inputEnded ? length + tail : std::numeric_limits<juce::int64>::max();
+        const auto count = static_cast<int>(std::min<juce::int64>(block - skipped, wanted - written));
+        if (count > 0 && !sink.write(buffer, skipped, count, error))
+            return std::nullopt;
+        written += std::max(count, 0);
+        progress.store(fractionDone(written, expected));
+    }
+}
+
+juce::var parameterValues(const linebird::LineSettings& settings)
+{
+    // A property's name is an Identifier from the framework's one string pool, whose lock (one that
+    // records its owner's thread) a child forked meanwhile must not inherit held.
+    const std::lock_guard<std::mutex> lifetime(lifetimeLock());
+    auto* values = new juce::DynamicObject;
+    for (const auto& declaration : linebird::parameters())
+        values->setProperty(declaration.id, declaration.recorded(settings[declaration.param]));
+    return values;
+}
+
+class BufferSource final : public BlockSource
+{
+public:
+    explicit BufferSource(const juce::AudioBuffer<float>& audio) : input(audio) {}
+
+    std::optional<int> read(juce::AudioBuffer<float>& buffer, juce::String&) override
+    {
+        const auto count = std::min(buffer.getNumSamples(), input.getNumSamples() - position);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.copyFrom(ch, 0, input, ch, position, count);
+        position += count;
+        return count;
+    }
+
+    std::optional<juce::int64> claimedLength() const noexcept override { return input.getNumSamples(); }
+
+private:
+    const juce::AudioBuffer<float>& input;
+    int position = 0;
+};
+
+class BufferSink final : public BlockSink
+{
+public:
+    explicit BufferSink(juce::AudioBuffer<float>& audio) : output(audio) {}
+
+    bool write(const juce::AudioBuffer<float>& buffer, int start, int count, juce::String&) override
+    {
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            output.copyFrom(ch, position, buffer, ch, start, count);
+        position += count;
+        return true;
+    }
+
+private:
+    juce::AudioBuffer<float>& output;
+    int position = 0;
+};
+} // namespace
+
+void applySetting(linebird::LineSettings& line, const ParameterSetting& setting)
+{
+    line.set(*linebird::findParameter(setting.id), setting.value);
+}
+
+void applySettings(linebird::LineSettings& line, const juce::MemoryBlock& presetState,
+                   const std::vector<ParameterSetting>& settings)
+{
+    if (presetState.getSize() > 0)
+        if (const auto state = stateblob::read(presetState))
+            stateblob::apply(*state, line);
+    for (const auto& setting : settings)
+        applySetting(line, setting);
+}
+
+int tailSamples(const LineSetup& setup, double sampleRate) noexcept
+{
+    return setup.keepTail ? juce::roundToInt(linebird::kTailSeconds * sampleRate) : 0;
+}
+
+// Reading a preset names its properties in the framework's string pool, and planning the line's
+// transforms takes the FFT library's own lock: neither may be copied held into a forked child.
+Line makeLine(const LineSetup& setup, double sampleRate)
+{
+    const std::lock_guard<std::mutex> lifetime(lifetimeLock());
+    Line line{nullptr, linebird::LineSettings::defaults()};
+    applySettings(line.settings, setup.presetState, setup.settings);
+    line.chain = std::make_unique<linebird::Chain>(setup.seed);
+    line.chain->prepare(sampleRate, line.settings);
+    return line;
+}
+
+void freeLine(Line line)
+{
+    const std::lock_guard<std::mutex> lifetime(lifetimeLock());
+    line.chain.reset();
+}
+
+std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& source, BlockSink& sink,
+                                      int channels, double sampleRate, std::atomic<float>& progress,
+                                      juce::String& error)
+{
+    auto line = makeLine(setup, sampleRate);
+    const auto tail = tailSamples(setup, sampleRate);
+    const auto parameters = parameterValues(line.settings);
+    const auto hop = line.chain->frameHop();
+    StatusRecorder recorder;
+    line.chain->setFrameStatusListener(&recorder);
+    const auto length = streamBlocks(line, source, sink, channels, setup.blockSize, tail, progress, error);
+    line.chain->setFrameStatusListener(nullptr);
+    const auto codecFrames =
+        line.chain->playsRealCodec() ? CodecFrames(line.chain->codecPackets()) : std::nullopt;
+    freeLine(std::move(line));
+    if (!length)
+        return std::nullopt;
+    return LineRun{*length, framesWithin(recorder.statuses, hop, *length + tail, sampleRate), parameters,
+                   codecFrames};
+}
+
+std::optional<RenderedBuffer> renderBuffer(const juce::AudioBuffer<float>& input, double sampleRate,
+                                           const LineSetup& setup)
+{
+    RenderedBuffer rendered;
+    rendered.audio.setSize(input.getNumChannels(), input.getNumSamples() + tailSamples(setup, sampleRate));
+    BufferSource source(input);
+    BufferSink sink(rendered.audio);
+    std::atomic<float> progress{0.0f};
+    juce::String error;
+    auto run = runThroughLine(setup, source, sink, input.getNumChannels(), sampleRate, progress, error);
+    if (!run)
+        return std::nullopt;
+    rendered.frames = std::move(run->frames);
+    return rendered;
+}
+} // namespace linebird::render

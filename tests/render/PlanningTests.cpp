@@ -1,0 +1,99 @@
+#include "ScratchFolder.h"
+#include "render/batch/Manifest.h"
+#include "render/batch/Planning.h"
+#include "render/batch/StatusTable.h"
+
+#include <catch2/catch.hpp>
+
+using namespace linebird::render;
+
+namespace
+{
+// The plan in the order of the inputs: "a+" a file to render, "b=" one kept as it is with the
+// records of the run before, "c*" one rendered for its records only.
+std::string planned(const BatchPlan& plan)
+{
+    std::string text;
+    auto kept = plan.kept.begin();
+    for (size_t i = 0; i <= plan.jobs.size(); ++i)
+    {
+        for (; kept != plan.kept.end() && kept->beforeJob == i; ++kept)
+            text += kept->output.getFileNameWithoutExtension().toStdString() + "= ";
+        if (i < plan.jobs.size())
+            text += plan.jobs[i].output.getFileNameWithoutExtension().toStdString() +
+                    (plan.jobs[i].recordOnly ? "* " : "+ ");
+    }
+    return text;
+}
+
+void writeManifestOf(const juce::File& manifest, const juce::File& folder, const std::string& names)
+{
+    juce::String lines;
+    for (const auto name : names)
+    {
+        RenderJob job;
+        job.input = folder.getChildFile(juce::String("in/") + name + ".wav");
+        job.output = folder.getChildFile(juce::String("out/") + name + ".wav");
+        lines << manifest::lineOf(job, RenderedFile{}) << "\n";
+    }
+    manifest.replaceWithText(lines);
+}
+
+void writeStatusOf(const juce::File& status, const juce::File& folder, const std::string& names)
+{
+    static const std::vector<FrameStatus> frames{{0.0, 0.01, 0}};
+    std::vector<LabelledFile> files;
+    for (const auto name : names)
+        files.push_back({folder.getChildFile(juce::String("out/") + name + ".wav"), &frames});
+    juce::String error;
+    REQUIRE(writeStatusTable(status, files, error));
+}
+} // namespace
+
+// A run resumed with --skip-existing keeps an output that exists only when every record the run
+// writes already describes it; otherwise its input is played again for the records alone, writing
+// no audio. Kept files take their place in the order of the inputs, as the records list them.
+TEST_CASE("a resumed run keeps the outputs the records describe, and plays the others for their records")
+{
+    struct Case
+    {
+        const char* what;
+        std::string existing; // outputs on disk before the run
+        bool manifest, status;
+        std::string inManifest, inStatus; // what the run before recorded
+        bool skipExisting;
+        std::string expected;
+    };
+    const auto c = GENERATE(values<Case>({
+        {"nothing exists", "", false, false, "", "", true, "a+ b+ c+ d+ "},
+        {"without records every existing output is kept", "bd", false, false, "", "", true, "a+ b= c+ d= "},
+        {"without --skip-existing all render again", "bd", false, false, "", "", false, "a+ b+ c+ d+ "},
+        {"an output the manifest lacks is played for it", "bd", true, false, "b", "", true, "a+ b= c+ d* "},
+        {"both records must describe a kept file", "abd", true, true, "abd", "ad", true, "a= b* c+ d= "},
+        {"records of a file no longer there change nothing", "a", true, true, "abcd", "abcd", true,
+         "a= b+ c+ d+ "},
+    }));
+    INFO(c.what);
+    ScratchFolder folder;
+    RenderOptions options;
+    for (const auto name : std::string("abcd"))
+        options.inputs.add(folder.fileAt(juce::String("in/") + name + ".wav"));
+    for (const auto name : c.existing)
+        folder.fileAt(juce::String("out/") + name + ".wav");
+    options.outputDirectory = folder / "out";
+    options.skipExisting = c.skipExisting;
+    if (c.manifest)
+    {
+        options.manifestFile = folder / "m.jsonl";
+        writeManifestOf(options.manifestFile, folder / "", c.inManifest);
+    }
+    if (c.status)
+    {
+        options.statusFile = folder / "s.csv";
+        writeStatusOf(options.statusFile, folder / "", c.inStatus);
+    }
+    juce::String error;
+    const auto plan = planBatch(options, error);
+    REQUIRE(plan);
+    CHECK(planned(*plan) == c.expected);
+}

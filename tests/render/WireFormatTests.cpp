@@ -1,0 +1,138 @@
+#include "render/batch/JsonLine.h"
+#include "render/batch/WireFormat.h"
+#include "render/run/StateBlob.h"
+
+#include "line/state/FactoryPresets.h"
+
+#include <catch2/catch.hpp>
+
+using namespace linebird::render;
+
+namespace
+{
+// A name outside the Basic Multilingual Plane, with the characters a careless quoting breaks on.
+const juce::String kAwkwardName = juce::String::fromUTF8("take \"1\", \xf0\x9f\x8e\xa4 \\ line\nbreak");
+
+RenderJob everyFieldSet()
+{
+    RenderJob job;
+    job.input = juce::File("/data/in/" + kAwkwardName + ".wav");
+    job.output = juce::File("/data/out/" + kAwkwardName + ".flac");
+    job.line.presetState = stateblob::blobOf(linebird::factoryPresets().back().lineSettings());
+    job.line.settings = {{"noise", -37.5f}, {"codec", 3.0f}, {"noise", 0.1f}};
+    job.line.seed = -linebird::kLargestSeed;
+    job.line.blockSize = linebird::kLargestBlock;
+    job.line.keepTail = true;
+    job.bits = 24;
+    job.recordOnly = true;
+    return job;
+}
+} // namespace
+
+// A job goes to a worker on another machine as one line of JSON and must render there exactly as
+// here: every field back bit for bit, the settings in their order (a later one wins).
+TEST_CASE("a job comes back from its JSON with every field as it was")
+{
+    const auto job = everyFieldSet();
+    const auto text = jobToJson(job);
+    CHECK_FALSE(text.containsChar('\n'));
+    juce::String error;
+    const auto back = jobFromJson(text, error);
+    REQUIRE(back);
+    CHECK(back->input == job.input);
+    CHECK(back->output == job.output);
+    CHECK(back->line.presetState == job.line.presetState);
+    REQUIRE(back->line.settings.size() == job.line.settings.size());
+    for (size_t i = 0; i < job.line.settings.size(); ++i)
+    {
+        CHECK(back->line.settings[i].id == job.line.settings[i].id);
+        CHECK(back->line.settings[i].value == job.line.settings[i].value);
+    }
+    CHECK(back->line.seed == job.line.seed);
+    CHECK(back->line.blockSize == job.line.blockSize);
+    CHECK(back->line.keepTail == job.line.keepTail);
+    CHECK(back->bits == job.bits);
+    CHECK(back->recordOnly == job.recordOnly);
+}
+
+TEST_CASE("a job's JSON missing a field or holding one of another type is no job")
+{
+    using jsonline::Json;
+    const auto field = GENERATE(as<std::string>{}, "input", "output", "preset", "settings", "line_seed",
+                                "block", "bits", "tail", "record_only");
+    const auto broken = GENERATE(as<std::string>{}, "missing", "of another type");
+    INFO(field << " " << broken);
+    juce::String error;
+    auto json = *jsonline::parse(jobToJson(everyFieldSet()).toStdString(), error);
+    if (broken == "missing")
+        json.erase(field);
+    else
+        json[field] = json[field].is_string() ? Json(1) : Json("1");
+    CHECK_FALSE(jobFromJson(juce::String::fromUTF8(jsonline::toText(json).c_str()), error));
+    CHECK(error == "not a render job");
+}
+
+TEST_CASE("a job's settings must each be an ID and a number")
+{
+    const auto settings = GENERATE(as<std::string>{}, R"([["noise"]])", R"([["noise", "3"]])", R"([[3, 3]])",
+                                   R"(["noise", 3])", R"({"noise": 3})");
+    INFO(settings);
+    juce::String error;
+    auto json = *jsonline::parse(jobToJson(everyFieldSet()).toStdString(), error);
+    json["settings"] = *jsonline::parse(settings, error);
+    CHECK_FALSE(jobFromJson(juce::String::fromUTF8(jsonline::toText(json).c_str()), error));
+}
+
+// The records are written from results that came back as text: the status table's times (whole
+// microseconds) and the codec's packet counts must survive the trip exactly.
+TEST_CASE("a render's result comes back from its JSON with every frame and count as it was")
+{
+    RenderedFile result;
+    result.succeeded = GENERATE(true, false);
+    result.error = result.succeeded ? juce::String() : kAwkwardName;
+    result.sampleRate = 44100.0;
+    result.audioSeconds = 3601.000023;
+    for (int k = 0; k < 500; ++k)
+        result.frames.push_back(
+            {std::round(k * 0.0106666 * 1e6) / 1e6, std::round((k + 1) * 0.0106666 * 1e6) / 1e6, k % 3});
+    result.frames.push_back({3600.999999, 3601.000023, 2});
+    auto* values = new juce::DynamicObject;
+    values->setProperty("noise", -37.5);
+    values->setProperty("codec", "GSM");
+    result.parameters = values;
+    if (result.succeeded)
+        result.codecFrames = linebird::CodecPath::Counts{std::numeric_limits<juce::int64>::max() / 3, 17, 0};
+
+    const auto back = resultFromJson(resultToJson(result));
+    CHECK(back.succeeded == result.succeeded);
+    CHECK(back.error == result.error);
+    CHECK(back.sampleRate == result.sampleRate);
+    CHECK(back.audioSeconds == result.audioSeconds);
+    REQUIRE(back.frames.size() == result.frames.size());
+    for (size_t i = 0; i < result.frames.size(); ++i)
+    {
+        INFO("frame " << i);
+        CHECK(back.frames[i].startSeconds == result.frames[i].startSeconds);
+        CHECK(back.frames[i].endSeconds == result.frames[i].endSeconds);
+        CHECK(back.frames[i].status == result.frames[i].status);
+    }
+    CHECK(static_cast<double>(back.parameters["noise"]) == -37.5);
+    CHECK(back.parameters["codec"].toString() == "GSM");
+    REQUIRE(back.codecFrames.has_value() == result.codecFrames.has_value());
+    if (result.codecFrames)
+    {
+        CHECK(back.codecFrames->packets == result.codecFrames->packets);
+        CHECK(back.codecFrames->lost == result.codecFrames->lost);
+        CHECK(back.codecFrames->damaged == result.codecFrames->damaged);
+    }
+}
+
+TEST_CASE("a result that is not one fails its file with the reason")
+{
+    const auto text =
+        GENERATE(as<std::string>{}, "", "[]", R"({"ok": 1})", R"({"error": "x"})", "{\"ok\": true");
+    INFO(text);
+    const auto back = resultFromJson(juce::String::fromUTF8(text.c_str()));
+    CHECK_FALSE(back.succeeded);
+    CHECK(back.error == "not a render result");
+}
