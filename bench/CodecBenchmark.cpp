@@ -4,6 +4,7 @@
 // Release build: build/bench/linebird_codec_bench [seconds]
 
 #include "line/Chain.h"
+#include "line/codecs/CodecModule.h"
 #include "line/codecs/VoiceCodec.h"
 #include "shared/Signals.h"
 
@@ -73,6 +74,11 @@ double bareCodecSeconds(CodecChoice which, const std::vector<float>& voice)
 int main(int argc, char* argv[])
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    if (!codecmodule::load())
+    {
+        std::fprintf(stderr, "%s\n", codecmodule::problem().c_str());
+        return 1;
+    }
     constexpr int kRounds = 5;
     const auto voice = signals::speechLike(kRate, static_cast<int>(seconds * kRate));
     const auto ns = [&voice](double elapsed) { return 1.0e9 * elapsed / static_cast<double>(voice.size()); };

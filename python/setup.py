@@ -61,6 +61,10 @@ class CMakeBuild(build_ext):
         destination.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built, destination)
         shutil.copymode(built, destination)
+        # The real codecs' module, which the build puts beside the extension, goes with it.
+        for module in built.parent.glob("linebird-codecs.so.*"):
+            shutil.copyfile(module, destination.parent / module.name)
+            shutil.copymode(module, destination.parent / module.name)
 
     @staticmethod
     def _configure(build_dir):

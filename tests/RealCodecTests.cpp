@@ -4,11 +4,13 @@
 #include "helpers/Host.h"
 #include "helpers/Levels.h"
 #include "line/RealFft.h"
+#include "line/codecs/CodecModule.h"
 #include "line/codecs/VoiceCodec.h"
 #include "shared/Signals.h"
 
 #include <catch2/catch.hpp>
 
+#include <chrono>
 #include <optional>
 
 using namespace linebird;
@@ -107,4 +109,51 @@ TEST_CASE("through the whole line a real codec adds nothing above the band that 
             CHECK(aboveBand(static_cast<float>(codec)) <= std::max(modelled + 1.0, -80.0));
         }
     }
+}
+
+TEST_CASE("a real codec first chosen while the line plays takes over within moments, the audio thread never "
+          "waiting for its module")
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480; // 10 ms
+    Host host(rate);
+    testing::makeLineClean(host);
+    host.set("mix", 0.0f); // the dry path alone, which the line's latency delays
+    host.prepare(block);
+    // A modelled line loads no codec: this test's process has not asked for one before.
+    CHECK_FALSE(codecmodule::isLoaded());
+
+    // A click at the start of every block: the dry path returns it as late as the line's latency.
+    std::vector<float> clicked(block, 0.0f);
+    clicked[0] = 1.0f;
+    const auto lagOfClick = [&](const std::vector<float>& heard)
+    { return static_cast<int>(std::max_element(heard.begin(), heard.end()) - heard.begin()); };
+    std::vector<float> heard;
+    const auto playFor = [&](int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            const auto out = host.run(clicked, block);
+            heard.insert(heard.end(), out.begin(), out.end());
+        }
+    };
+    playFor(10);
+    CHECK(lagOfClick({heard.end() - 2 * block, heard.end()}) % block == 1024 % block);
+
+    host.set("codec", static_cast<float>(CodecChoice::gsm));
+    const auto switched = std::chrono::steady_clock::now();
+    int blocksUntilTakenOver = 0;
+    while (!codecmodule::isLoaded() || host.processor->getLatencySamples() == 1024)
+    {
+        playFor(1);
+        ++blocksUntilTakenOver;
+        // The processor tells the host of the new latency from the message thread.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        REQUIRE(std::chrono::steady_clock::now() - switched < std::chrono::seconds(5));
+    }
+    INFO(blocksUntilTakenOver << " blocks of 10 ms until GSM took over");
+    CHECK(host.processor->getLatencySamples() == 1348);
+    heard.clear();
+    playFor(10);
+    CHECK(lagOfClick({heard.end() - 2 * block, heard.end()}) % block == 1348 % block);
 }

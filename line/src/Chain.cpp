@@ -47,7 +47,7 @@ CodecChoice Chain::codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBL
 // frames pick up from silence, as they do after prepare.
 void Chain::selectCodec(const LineSettings& settings, float quality) noexcept LINEBIRD_NONBLOCKING
 {
-    const auto codec = codecOf(settings);
+    const auto codec = codecPath.playable(codecOf(settings));
     codecPath.select(codec, quality);
     if (codec == codecInUse)
         return;
@@ -74,7 +74,9 @@ void Chain::prepare(double newSampleRate, const LineSettings& settings)
 
     frames.prepare(frameSize);
     codecPath.prepare(sampleRate, kChunk);
-    codecInUse = codecOf(settings);
+    if (codecOf(settings) != CodecChoice::modelled)
+        codecPath.prepareCodecs();
+    codecInUse = codecPath.playable(codecOf(settings));
     codecPath.select(codecInUse, settings[Param::quality] / 100.0f);
     dry.prepare(std::max(frameSize, codecPath.largestLatency()), latency());
     band.clear();

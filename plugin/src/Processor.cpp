@@ -78,9 +78,31 @@ linebird::LineSettings LinebirdProcessor::settingsForBlock() const noexcept LINE
 // latency of its own.
 void LinebirdProcessor::prepareToPlay(double newSampleRate, int)
 {
-    chain.prepare(newSampleRate, settingsForBlock());
+    {
+        const std::scoped_lock lock(preparing);
+        chain.prepare(newSampleRate, settingsForBlock());
+    }
     prepared = true;
     setLatencySamples(chain.latency());
+    if (!chain.realCodecsReady())
+        realCodecMaker.startThread();
+}
+
+bool LinebirdProcessor::makeRealCodecsIfAsked()
+{
+    const std::scoped_lock lock(preparing);
+    if (!chain.awaitsRealCodecs(settingsForBlock()))
+        return chain.realCodecsReady();
+    // Should the module be missing, the modelled codec goes on playing, as a host expects of a
+    // plug-in that cannot do all it was asked.
+    chain.prepareRealCodecs();
+    return true;
+}
+
+void LinebirdProcessor::RealCodecMaker::run()
+{
+    while (!threadShouldExit() && !processor.makeRealCodecsIfAsked())
+        wait(1000 / kLooksPerSecond);
 }
 
 // A change of codec changes the latency. Telling the host means calling into it, which may lock

@@ -27,6 +27,10 @@ void LinebirdProcessor::setStateInformation(const void* data, int sizeInBytes)
     keepValuesMissingFrom(loaded);
     readNotANumberAsZero(loaded);
     apvts.replaceState(loaded);
+    // A state naming a real codec plays it from the next block, as one loaded before prepareToPlay
+    // does, rather than waiting for the thread that follows the codec parameter.
+    if (prepared)
+        makeRealCodecsIfAsked();
 }
 
 juce::ValueTree LinebirdProcessor::readState(const void* data, int sizeInBytes) const

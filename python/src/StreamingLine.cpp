@@ -1,6 +1,7 @@
 #include "StreamingLine.h"
 
 #include "line/LineStatus.h"
+#include "line/codecs/CodecModule.h"
 #include "render/run/RenderLifetime.h"
 
 #include <algorithm>
@@ -26,6 +27,14 @@ StreamingLine::StreamingLine(const py::object& rate, int channelCount, const py:
     setup.settings = engine::settingsFrom(settings);
     piece.setSize(channels, setup.blockSize);
     line = makeLine(setup, sampleRate);
+    makeRealCodecsIfAsked();
+}
+
+// A real codec chosen by the settings or by set() is ready from the next block, or the call fails.
+void StreamingLine::makeRealCodecsIfAsked()
+{
+    if (line.chain->awaitsRealCodecs(line.settings) && !line.chain->prepareRealCodecs())
+        throw std::runtime_error(linebird::codecmodule::problem());
 }
 
 StreamingLine::~StreamingLine()
@@ -85,6 +94,7 @@ void StreamingLine::set(const std::vector<std::string>& texts)
             kept.end());
         kept.push_back(setting);
     }
+    makeRealCodecsIfAsked();
 }
 
 void StreamingLine::reset()
@@ -93,6 +103,7 @@ void StreamingLine::reset()
     const Turn turn(*this);
     freeLine(std::move(line));
     line = makeLine(setup, sampleRate);
+    makeRealCodecsIfAsked();
 }
 
 int StreamingLine::latency()

@@ -39,6 +39,7 @@ private:
     };
 
     bool runThroughLine(const float* input, int frames, float* output) noexcept;
+    void makeRealCodecsIfAsked();
 
     const double sampleRate;
     const int channels;

@@ -110,6 +110,20 @@ CodeRange loadedCodeRange(const juce::File& bundle)
     return codeRangeOf([&bundle](const char* path) { return juce::File(path).isAChildOf(bundle); });
 }
 
+std::vector<juce::String> loadedObjects()
+{
+    std::vector<juce::String> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data)
+        {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<juce::String>*>(data)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    return paths;
+}
+
 // The program itself comes first in the list, under an empty name.
 CodeRange hostCodeRange()
 {

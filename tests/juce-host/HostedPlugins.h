@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace hosted
 {
@@ -35,4 +36,7 @@ CodeRange loadedCodeRange(const juce::File& bundle);
 
 // The machine code of the test binary itself, which holds JUCE's hosting classes.
 CodeRange hostCodeRange();
+
+// The paths of the shared objects loaded into this process.
+std::vector<juce::String> loadedObjects();
 } // namespace hosted

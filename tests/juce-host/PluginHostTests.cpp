@@ -3,6 +3,7 @@
 
 #include <catch2/catch.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -103,14 +104,28 @@ TEST_CASE("the hosted plug-ins report one frame of latency")
     }
 }
 
-TEST_CASE("the hosted plug-ins tell the host of a real codec's latency when the codec changes")
+TEST_CASE("the hosted plug-ins load the real codecs from their bundles only when one is chosen, and tell the "
+          "host of its latency")
 {
+    const auto loaded = [](const juce::String& part, const juce::File& under = {})
+    {
+        const auto objects = hosted::loadedObjects();
+        return std::any_of(objects.begin(), objects.end(),
+                           [&](const juce::String& path) {
+                               return path.contains(part) &&
+                                      (under == juce::File() || juce::File(path).isAChildOf(under));
+                           });
+    };
     for (const auto& format : kFormats)
     {
         INFO(format.name);
         auto plugin = format.load(48000.0, 512);
         runOneBlock(*plugin, 48000.0);
         CHECK(plugin->getLatencySamples() == 1024);
+        const juce::File bundle(format.bundle);
+        CHECK_FALSE(loaded("linebird-codecs", bundle));
+        if (&format == &kFormats[0])
+            CHECK_FALSE((loaded("libgsm") || loaded("libspandsp") || loaded("libopencore")));
         // GSM: a 20-ms packet (960 samples) and 4 to spare, and the resamplers' 4 ms each way (384).
         auto* codec = plugin->getParameters().getLast();
         if (juce::String(format.name) != "VST3")
@@ -133,6 +148,7 @@ TEST_CASE("the hosted plug-ins tell the host of a real codec's latency when the 
         codec->setValueNotifyingHost(2.0f / 8.0f);
         playOn();
         CHECK(plugin->getLatencySamples() == 1348);
+        CHECK(loaded("linebird-codecs", bundle));
         codec->setValueNotifyingHost(0.0f);
         playOn();
         CHECK(plugin->getLatencySamples() == 1024);

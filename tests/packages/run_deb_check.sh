@@ -27,6 +27,10 @@ for path in \
     ./usr/bin/linebird-render \
     ./usr/bin/linebird-cluster \
     "./usr/lib/vst3/VX Linebird.vst3/Contents/x86_64-linux/VX Linebird.so" \
+    "./usr/lib/vst3/VX Linebird.vst3/Contents/x86_64-linux/linebird-codecs.so.$version" \
+    "./usr/lib/lv2/VX Linebird.lv2/linebird-codecs.so.$version" \
+    "./usr/lib/vx-linebird/linebird-codecs.so.$version" \
+    "$python_lib/linebird/linebird-codecs.so.$version" \
     "./usr/lib/lv2/VX Linebird.lv2/manifest.ttl" \
     "./usr/lib/lv2/VX Linebird.lv2/dsp.ttl" \
     "./usr/lib/lv2/VX Linebird.lv2/libVX Linebird.so" \
@@ -48,7 +52,7 @@ outside=$(grep -v '^\./usr/' contents.txt | grep -vx '\./')
 check "nothing outside /usr: $outside" test -z "$outside"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libsndfile1 libmpg123-0 libfftw3-single3 libstdc++6 python3-numpy "python3 (<<"; do
+for package in libsndfile1 libmpg123-0 libfftw3-single3 libstdc++6 libgsm1 libspandsp2 python3-numpy "python3 (<<"; do
     check "Depends names $package ($depends)" grep -qF "$package" <<<"$depends"
 done
 check "the package's version is linebird-render's" test "$(dpkg-deb -f "$deb" Version)" = "$version"
@@ -58,12 +62,16 @@ dpkg -x "$deb" "$root"
 # A system package carries no symbol tables: the plug-ins' binaries come inside their bundles,
 # where packaging does not strip them by itself.
 for binary in /usr/bin/linebird-render "/usr/lib/vst3/VX Linebird.vst3/Contents/x86_64-linux/VX Linebird.so" \
-    "/usr/lib/lv2/VX Linebird.lv2/libVX Linebird.so"; do
+    "/usr/lib/lv2/VX Linebird.lv2/libVX Linebird.so" "/usr/lib/lv2/VX Linebird.lv2/linebird-codecs.so.$version" \
+    "/usr/lib/vx-linebird/linebird-codecs.so.$version"; do
     check "$binary is stripped" bash -c '! readelf -S "$1" | grep -qF .symtab' _ "$root$binary"
 done
 check "the unpacked linebird-render --list" "$root/usr/bin/linebird-render" --list >list.txt
 check "the unpacked linebird-render lists the line types" grep -q Walkie list.txt
 check "the unpacked linebird-render --version" test "$(render_version "$root/usr/bin/linebird-render")" = "$version"
+sox -n -r 48000 tone.wav synth 0.5 sine 440 gain -12
+check "the unpacked linebird-render renders through GSM with the module from its lib/vx-linebird" \
+    "$root/usr/bin/linebird-render" --set codec=GSM tone.wav -o gsm.wav
 
 # Only the unpacked bundle on LV2_PATH: no other copy can answer instead.
 LV2_PATH="$root/usr/lib/lv2" lv2info urn:vexmoor:linebird >lv2info.txt 2>&1

@@ -18,6 +18,10 @@ if not np.isfinite(output).all() or not np.abs(output).max() > 0.01:
     sys.exit("render gave silence or samples that are not finite for a tone")
 if len(status) == 0 or set(status["label"]) - {"on call", "signal lost", "poor connection"}:
     sys.exit(f"render gave no status or unknown labels: {sorted(set(status['label']))}")
+# A real codec comes from the module installed beside the package's own.
+through_gsm, _ = linebird.render(audio, rate, codec="GSM")
+if not np.abs(through_gsm).max() > 0.01 or np.array_equal(through_gsm, linebird.render(audio, rate)[0]):
+    sys.exit("render through GSM gave silence or the modelled line's output")
 print(linebird.__file__)
 print(linebird.__version__)
 print(importlib.metadata.version("linebird"))

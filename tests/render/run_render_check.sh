@@ -567,6 +567,26 @@ for signal in INT:130 HUP:129 KILL:137; do
 done
 check "a resume after SIGKILL made the missing records again ($(tail -1 err))" grep -q "made again from their inputs" err
 
+# The real codecs' libraries load only for a real codec, and a renderer without their module says so.
+libraries_loaded() { LD_DEBUG=files "$render" "$@" 2>&1 >/dev/null | grep 'generating link map' | grep -o 'file=[^ ]*'; }
+for call in --help --list "tone.wav -o modelled.wav"; do
+    # shellcheck disable=SC2086 # the words of each call
+    loaded=$(libraries_loaded $call)
+    check "linebird-render $call loads no codec library ($(grep -cF 'file=' <<<"$loaded") libraries)" \
+        bash -c '! grep -qE "linebird-codecs|libgsm|libspandsp|libopencore|libbcg729" <<<"$1"' _ "$loaded"
+done
+check "a GSM render loads the module and GSM's library" \
+    bash -c 'grep -q linebird-codecs <<<"$1" && grep -q libgsm <<<"$1"' _ "$(libraries_loaded --set codec=GSM tone.wav -o gsm.wav)"
+mkdir alone && cp "$render" alone/
+alone/linebird-render --set codec=GSM tone.wav -o alone/gsm.wav 2>err
+code=$?
+check "without the module, a GSM render fails (exit $code)" test "$code" -eq 1
+check "and says which module is missing and where it looked ($(head -c 300 err))" \
+    bash -c 'grep -q "module linebird-codecs.so.* could not be loaded" err && grep -qF "$1/alone/linebird-codecs.so" err' _ "$work"
+check "and writes nothing" test ! -e alone/gsm.wav
+alone/linebird-render tone.wav -o alone/modelled.wav 2>err
+check "while the modelled line renders without it ($(cat err))" cmp -s alone/modelled.wav modelled.wav
+
 # A progress bar on a terminal.
 script -qec "$render sweep.wav tone.wav -d tty-out" /dev/null >tty.txt
 check "progress bar on a terminal" grep -q "\[#*\.*\] 2/2 files" tty.txt

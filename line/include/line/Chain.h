@@ -65,7 +65,10 @@ public:
     // real codec's path.
     int latency() const noexcept { return latencyFor(codecInUse); }
     // The latency the line will have once these settings play, at the prepared rate.
-    int latencyFor(const LineSettings& settings) const noexcept { return latencyFor(codecOf(settings)); }
+    int latencyFor(const LineSettings& settings) const noexcept
+    {
+        return latencyFor(codecPath.playable(codecOf(settings)));
+    }
     int frameHop() const noexcept { return frameSize / 2; }
 
     // For offline renders only: hears the status of every frame on the processing thread.
@@ -73,6 +76,17 @@ public:
     {
         frames.setStatusListener(listener);
     }
+
+    // The real codecs are made when first asked for: by prepare, for settings that name one, or
+    // here, for a real codec chosen later. Until then a real codec plays as the modelled one.
+    // prepareRealCodecs loads their module and makes them, false when it cannot be loaded; not on
+    // the audio thread, and never beside prepare, though the audio thread may play meanwhile.
+    bool awaitsRealCodecs(const LineSettings& settings) const noexcept
+    {
+        return codecOf(settings) != CodecChoice::modelled && !codecPath.codecsReady();
+    }
+    bool prepareRealCodecs() { return codecPath.prepareCodecs(); }
+    bool realCodecsReady() const noexcept { return codecPath.codecsReady(); }
 
     // Whether a real codec plays, and how its packets went since prepare.
     bool playsRealCodec() const noexcept { return codecPath.isActive(); }

@@ -1,4 +1,4 @@
-#include "CodecUnits.h"
+#include "AmrNbCodec.h"
 
 #include "line/codecs/CHandle.h"
 
@@ -12,24 +12,7 @@ namespace linebird
 {
 namespace
 {
-constexpr CodecMode kModes[] = {{"4.75k", 4750}, {"5.15k", 5150}, {"5.9k", 5900},   {"6.7k", 6700},
-                                {"7.4k", 7400},  {"7.95k", 7950}, {"10.2k", 10200}, {"12.2k", 12200}};
-
-// A packet's first byte is its frame type, which carries no speech.
-constexpr CodecTraits kTraits = []
-{
-    CodecTraits traits;
-    traits.choice = "AMR-NB";
-    traits.display = "AMR";
-    traits.sampleRate = 8000;
-    traits.frameSamples = 160;
-    traits.largestPacket = 32;
-    traits.headerBits = 8;
-    traits.delay = 40;
-    traits.poorLinkFlipsBits = true;
-    traits.modes = kModes;
-    return traits;
-}();
+using namespace amrnbcodec;
 
 // AMR narrow band (3G mobile), 20-ms packets in the storage format: a byte of frame type, then the
 // mode's bits. A lost packet reaches the decoder as "no data", and its error concealment repeats
@@ -83,5 +66,8 @@ private:
 };
 } // namespace
 
-const CodecUnit kAmrNbUnit{kTraits, makeCodec<AmrNbCodec>};
+std::unique_ptr<VoiceCodec> amrnbcodec::Unit::make()
+{
+    return std::make_unique<AmrNbCodec>();
+}
 } // namespace linebird

@@ -1,4 +1,4 @@
-#include "CodecUnits.h"
+#include "AmrWbCodec.h"
 
 #include "line/codecs/CHandle.h"
 
@@ -9,25 +9,7 @@ namespace linebird
 {
 namespace
 {
-constexpr CodecMode kModes[] = {{"6.6k", 6600},    {"8.85k", 8850},   {"12.65k", 12650},
-                                {"14.25k", 14250}, {"15.85k", 15850}, {"18.25k", 18250},
-                                {"19.85k", 19850}, {"23.05k", 23050}, {"23.85k", 23850}};
-
-// A packet's first byte is its frame type, which carries no speech.
-constexpr CodecTraits kTraits = []
-{
-    CodecTraits traits;
-    traits.choice = "AMR-WB";
-    traits.display = "AMR-WB";
-    traits.sampleRate = 16000;
-    traits.frameSamples = 320;
-    traits.largestPacket = 61;
-    traits.headerBits = 8;
-    traits.delay = 95;
-    traits.poorLinkFlipsBits = true;
-    traits.modes = kModes;
-    return traits;
-}();
+using namespace amrwbcodec;
 
 // AMR wide band (HD voice), 20-ms packets at 16 kHz in the storage format: VisualOn's encoder and
 // OpenCORE's decoder, whose concealment takes over for a packet that says "no data".
@@ -76,5 +58,8 @@ private:
 };
 } // namespace
 
-const CodecUnit kAmrWbUnit{kTraits, makeCodec<AmrWbCodec>};
+std::unique_ptr<VoiceCodec> amrwbcodec::Unit::make()
+{
+    return std::make_unique<AmrWbCodec>();
+}
 } // namespace linebird

@@ -1,5 +1,7 @@
 #include "line/codecs/CodecPath.h"
 
+#include "line/codecs/CodecModule.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -62,11 +64,7 @@ void CodecPath::prepare(double newHostRate, int largestRun)
     int largestPriming = 0;
     for (const auto choice : kRealCodecs)
     {
-        auto& codec = codecs[static_cast<size_t>(choice) - 1];
-        if (codec == nullptr)
-            codec = makeVoiceCodec(choice);
-        codec->prepare();
-        const auto& traits = codec->traits();
+        const auto& traits = traitsOf(choice);
         largestFrame = std::max(largestFrame, static_cast<size_t>(traits.frameSamples));
         largestPacket = std::max(largestPacket, static_cast<size_t>(traits.largestPacket));
         largestPriming = std::max(largestPriming, primingFor(traits));
@@ -74,6 +72,9 @@ void CodecPath::prepare(double newHostRate, int largestRun)
             primingFor(traits) + resamplerDelay[static_cast<size_t>(rateSlot(traits.sampleRate))] +
             static_cast<int>(std::lrint(traits.delay * hostRate / traits.sampleRate));
     }
+    if (codecsReady())
+        for (auto& codec : codecs)
+            codec->prepare();
 
     // A run at the host's rate comes to at most largestRun x 16000 / hostRate samples at the
     // faster codec rate, and a few more as the resampler rounds.
@@ -87,6 +88,22 @@ void CodecPath::prepare(double newHostRate, int largestRun)
     packetCounts = {};
     selected = CodecChoice::count;
     select(CodecChoice::modelled, 0.0f);
+}
+
+bool CodecPath::prepareCodecs()
+{
+    if (codecsReady())
+        return true;
+    if (!codecmodule::load())
+        return false;
+    for (const auto choice : kRealCodecs)
+    {
+        auto codec = makeVoiceCodec(choice);
+        codec->prepare();
+        codecs[static_cast<size_t>(choice) - 1] = std::move(codec);
+    }
+    ready.store(true, std::memory_order_release);
+    return true;
 }
 
 int CodecPath::primingFor(const CodecTraits& traits) const noexcept
@@ -106,10 +123,11 @@ int CodecPath::largestLatency() const noexcept
 
 void CodecPath::select(CodecChoice codec, float quality) noexcept LINEBIRD_NONBLOCKING
 {
-    if (codec != selected)
+    const auto playing = playable(codec);
+    if (playing != selected)
     {
-        selected = codec;
-        current = codec == CodecChoice::modelled ? nullptr : codecs[static_cast<size_t>(codec) - 1].get();
+        selected = playing;
+        current = playing == CodecChoice::modelled ? nullptr : codecs[static_cast<size_t>(playing) - 1].get();
         restart();
     }
     if (current != nullptr)

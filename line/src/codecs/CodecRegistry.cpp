@@ -1,22 +1,19 @@
 #include "CodecUnits.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <iterator>
 
 namespace linebird
 {
 namespace
 {
-// Every real codec's unit, in the order of the choices after the modelled codec.
-constexpr const CodecUnit* kUnits[] = {&kG711Unit, &kGsmUnit,   &kAmrNbUnit, &kAmrWbUnit,
-                                       &kOpusUnit, &kSpeexUnit, &kG722Unit,  &kG729Unit};
-static_assert(std::size(kUnits) == kRealCodecs.size(), "one unit for each real codec");
-
-const CodecUnit& unitOf(CodecChoice codec) noexcept
+template <typename... Units> constexpr auto traitsTable(CodecUnitList<Units...>)
 {
-    return *kUnits[static_cast<size_t>(codec) - 1];
+    return std::array<const CodecTraits*, sizeof...(Units)>{&Units::traits...};
 }
+
+constexpr auto kTraits = traitsTable(RealCodecUnits{});
 } // namespace
 
 CodecChoice codecChoiceFrom(float value) noexcept LINEBIRD_NONBLOCKING
@@ -26,11 +23,6 @@ CodecChoice codecChoiceFrom(float value) noexcept LINEBIRD_NONBLOCKING
 
 const CodecTraits& traitsOf(CodecChoice codec) noexcept
 {
-    return unitOf(codec).traits;
-}
-
-std::unique_ptr<VoiceCodec> makeVoiceCodec(CodecChoice codec)
-{
-    return unitOf(codec).make();
+    return *kTraits[static_cast<size_t>(codec) - 1];
 }
 } // namespace linebird

@@ -1,23 +1,31 @@
 #pragma once
 
-#include "line/codecs/VoiceCodec.h"
+// Every real codec's unit: its traits for the whole line, its code for the real codecs' module.
+#include "AmrNbCodec.h"
+#include "AmrWbCodec.h"
+#include "G711Codec.h"
+#include "G722Codec.h"
+#include "G729Codec.h"
+#include "GsmCodec.h"
+#include "OpusCodec.h"
+#include "SpeexCodec.h"
 
 namespace linebird
 {
-// What the registry knows of one real codec: its traits, and how to make one. Each codec's own unit
-// defines its entry.
-struct CodecUnit
+template <typename... Units> struct CodecUnitList
 {
-    const CodecTraits& traits;
-    std::unique_ptr<VoiceCodec> (*make)();
+    static constexpr size_t size = sizeof...(Units);
+    // Whether the units stand in the order of the choices after the modelled codec.
+    static constexpr bool inChoiceOrder()
+    {
+        int position = 0;
+        return ((static_cast<int>(Units::choice) == ++position) && ...);
+    }
 };
 
-extern const CodecUnit kG711Unit, kGsmUnit, kAmrNbUnit, kAmrWbUnit, kOpusUnit, kSpeexUnit, kG722Unit,
-    kG729Unit;
-
-// A unit's maker, for the codec class it defines.
-template <typename Codec> std::unique_ptr<VoiceCodec> makeCodec()
-{
-    return std::make_unique<Codec>();
-}
+// The one list of the real codecs; a new codec is a unit of its own and a line here.
+using RealCodecUnits = CodecUnitList<g711codec::Unit, gsmcodec::Unit, amrnbcodec::Unit, amrwbcodec::Unit,
+                                     opuscodec::Unit, speexcodec::Unit, g722codec::Unit, g729codec::Unit>;
+static_assert(RealCodecUnits::size == kRealCodecs.size(), "a unit for each real codec");
+static_assert(RealCodecUnits::inChoiceOrder(), "the units in the order of the codec choices");
 } // namespace linebird

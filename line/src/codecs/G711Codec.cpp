@@ -1,4 +1,4 @@
-#include "CodecUnits.h"
+#include "G711Codec.h"
 #include "WaveformConcealment.h"
 
 #include "line/codecs/CHandle.h"
@@ -15,20 +15,7 @@ namespace linebird
 {
 namespace
 {
-constexpr CodecMode kModes[] = {{"64k", 64000}};
-
-// 20-ms packets of one byte a sample.
-constexpr CodecTraits kTraits = []
-{
-    CodecTraits traits;
-    traits.choice = "G.711";
-    traits.display = "G.711";
-    traits.sampleRate = 8000;
-    traits.frameSamples = 160;
-    traits.largestPacket = 160;
-    traits.modes = kModes;
-    return traits;
-}();
+using namespace g711codec;
 
 // G.711 mu-law at 64 kbit/s, in 20-ms packets as VoIP carries it. A packet that never comes is
 // filled in by spandsp's concealment after G.711 Appendix I: the last pitch period repeated,
@@ -57,5 +44,8 @@ private:
 };
 } // namespace
 
-const CodecUnit kG711Unit{kTraits, makeCodec<G711Codec>};
+std::unique_ptr<VoiceCodec> g711codec::Unit::make()
+{
+    return std::make_unique<G711Codec>();
+}
 } // namespace linebird

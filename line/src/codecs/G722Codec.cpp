@@ -1,4 +1,4 @@
-#include "CodecUnits.h"
+#include "G722Codec.h"
 #include "WaveformConcealment.h"
 
 #include "line/codecs/CHandle.h"
@@ -12,22 +12,7 @@ namespace linebird
 {
 namespace
 {
-constexpr int kBitRate = 64000;
-constexpr CodecMode kModes[] = {{"64k", kBitRate}};
-
-// 20-ms packets at 16 kHz, half a byte a sample.
-constexpr CodecTraits kTraits = []
-{
-    CodecTraits traits;
-    traits.choice = "G.722";
-    traits.display = "G.722";
-    traits.sampleRate = 16000;
-    traits.frameSamples = 320;
-    traits.largestPacket = 160;
-    traits.delay = 22;
-    traits.modes = kModes;
-    return traits;
-}();
+using namespace g722codec;
 
 // G.722 wide band at 64 kbit/s, in 20-ms packets as VoIP carries it. Only that mode: VoIP carries
 // G.722 at no other rate, and spandsp's packed 56- and 48-kbit/s decoder holds each packet's last
@@ -65,5 +50,8 @@ private:
 };
 } // namespace
 
-const CodecUnit kG722Unit{kTraits, makeCodec<G722Codec>};
+std::unique_ptr<VoiceCodec> g722codec::Unit::make()
+{
+    return std::make_unique<G722Codec>();
+}
 } // namespace linebird

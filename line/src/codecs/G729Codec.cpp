@@ -1,4 +1,4 @@
-#include "CodecUnits.h"
+#include "G729Codec.h"
 
 #include "line/codecs/CHandle.h"
 
@@ -15,23 +15,7 @@ namespace linebird
 {
 namespace
 {
-// G.729's own frame is 10 ms: 80 samples into 10 bytes.
-constexpr int kFramesPerPacket = 2, kFrameSamples = 80, kFrameBytes = 10;
-
-constexpr CodecMode kModes[] = {{"8k", 8000}};
-
-constexpr CodecTraits kTraits = []
-{
-    CodecTraits traits;
-    traits.choice = "G.729";
-    traits.display = "G.729";
-    traits.sampleRate = 8000;
-    traits.frameSamples = kFramesPerPacket * kFrameSamples;
-    traits.largestPacket = kFramesPerPacket * kFrameBytes;
-    traits.delay = 40;
-    traits.modes = kModes;
-    return traits;
-}();
+using namespace g729codec;
 
 // G.729 (CS-ACELP) at 8 kbit/s from bcg729, with no voice activity detection: two 10-ms frames of
 // 10 bytes to a 20-ms packet, as VoIP sends it. A packet that never comes, or comes too late to
@@ -86,5 +70,8 @@ private:
 };
 } // namespace
 
-const CodecUnit kG729Unit{kTraits, makeCodec<G729Codec>};
+std::unique_ptr<VoiceCodec> g729codec::Unit::make()
+{
+    return std::make_unique<G729Codec>();
+}
 } // namespace linebird

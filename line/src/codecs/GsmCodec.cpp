@@ -1,4 +1,4 @@
-#include "CodecUnits.h"
+#include "GsmCodec.h"
 
 #include "line/codecs/CHandle.h"
 
@@ -11,22 +11,7 @@ namespace linebird
 {
 namespace
 {
-constexpr CodecMode kModes[] = {{"13k", 13000}};
-
-// The first four bits of a packet are GSM's mark, which carries no speech.
-constexpr CodecTraits kTraits = []
-{
-    CodecTraits traits;
-    traits.choice = "GSM";
-    traits.display = "GSM";
-    traits.sampleRate = 8000;
-    traits.frameSamples = 160;
-    traits.largestPacket = 33;
-    traits.headerBits = 4;
-    traits.poorLinkFlipsBits = true;
-    traits.modes = kModes;
-    return traits;
-}();
+using namespace gsmcodec;
 
 // GSM full rate (06.10) at 13 kbit/s, 33-byte packets of 20 ms.
 //
@@ -122,5 +107,8 @@ private:
 };
 } // namespace
 
-const CodecUnit kGsmUnit{kTraits, makeCodec<GsmCodec>};
+std::unique_ptr<VoiceCodec> gsmcodec::Unit::make()
+{
+    return std::make_unique<GsmCodec>();
+}
 } // namespace linebird

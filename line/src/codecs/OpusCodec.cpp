@@ -1,4 +1,4 @@
-#include "CodecUnits.h"
+#include "OpusCodec.h"
 
 #include "line/codecs/CHandle.h"
 
@@ -10,22 +10,7 @@ namespace linebird
 {
 namespace
 {
-constexpr CodecMode kModes[] = {{"6k", 6000},   {"8k", 8000},   {"12k", 12000}, {"16k", 16000},
-                                {"24k", 24000}, {"32k", 32000}, {"40k", 40000}};
-
-// Room for the largest packet Opus makes.
-constexpr CodecTraits kTraits = []
-{
-    CodecTraits traits;
-    traits.choice = "Opus";
-    traits.display = "Opus";
-    traits.sampleRate = 16000;
-    traits.frameSamples = 320;
-    traits.largestPacket = 1275;
-    traits.delay = 104;
-    traits.modes = kModes;
-    return traits;
-}();
+using namespace opuscodec;
 
 // Opus for voice over the internet: 16 kHz, 20-ms packets, at a constant bit rate so every mode
 // costs what it says. A packet that never comes, or comes too late to play, is Opus's own
@@ -90,5 +75,8 @@ private:
 };
 } // namespace
 
-const CodecUnit kOpusUnit{kTraits, makeCodec<OpusCodec>};
+std::unique_ptr<VoiceCodec> opuscodec::Unit::make()
+{
+    return std::make_unique<OpusCodec>();
+}
 } // namespace linebird

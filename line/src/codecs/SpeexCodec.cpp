@@ -1,4 +1,4 @@
-#include "CodecUnits.h"
+#include "SpeexCodec.h"
 
 #include "line/codecs/CHandle.h"
 
@@ -11,22 +11,7 @@ namespace linebird
 {
 namespace
 {
-constexpr CodecMode kModes[] = {{"3.95k", 3950},  {"5.75k", 5750},  {"7.75k", 7750},  {"9.8k", 9800},
-                                {"12.8k", 12800}, {"16.8k", 16800}, {"20.6k", 20600}, {"23.8k", 23800},
-                                {"27.8k", 27800}, {"34.2k", 34200}, {"42.2k", 42200}};
-
-constexpr CodecTraits kTraits = []
-{
-    CodecTraits traits;
-    traits.choice = "Speex";
-    traits.display = "Speex";
-    traits.sampleRate = 16000;
-    traits.frameSamples = 320;
-    traits.largestPacket = 106;
-    traits.delay = 223;
-    traits.modes = kModes;
-    return traits;
-}();
+using namespace speexcodec;
 
 // Speex's bits live in a struct of the caller's; made on the heap, they are a handle like any other.
 SpeexBits* madeBits()
@@ -102,5 +87,8 @@ private:
 };
 } // namespace
 
-const CodecUnit kSpeexUnit{kTraits, makeCodec<SpeexCodec>};
+std::unique_ptr<VoiceCodec> speexcodec::Unit::make()
+{
+    return std::make_unique<SpeexCodec>();
+}
 } // namespace linebird

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace linebird::plugin
 {
@@ -111,11 +112,35 @@ private:
     void process(juce::AudioBuffer<float>& buffer, bool hostBypass) noexcept LINEBIRD_NONBLOCKING;
     void timerCallback() override;
 
+    // The real codecs are made the first time the codec parameter names one: by prepareToPlay for
+    // a state that does, or, for a codec chosen while the line plays, on a thread of their own, so
+    // neither the audio thread nor the host's message loop waits on their loading. Until then the
+    // modelled codec plays.
+    class RealCodecMaker final : public juce::Thread
+    {
+    public:
+        explicit RealCodecMaker(LinebirdProcessor& owner)
+            : juce::Thread("VX Linebird codecs"), processor(owner)
+        {
+        }
+        ~RealCodecMaker() override { stopThread(kStopMilliseconds); }
+
+    private:
+        static constexpr int kLooksPerSecond = 20, kStopMilliseconds = 5000;
+        void run() override;
+        LinebirdProcessor& processor;
+    };
+    // Makes them if the parameter asks for them; true once that has been tried.
+    bool makeRealCodecsIfAsked();
+
     static constexpr int kLatencyChecksPerSecond = 10;
     std::atomic<bool> prepared{false};
+    // Held while the chain is prepared or its real codecs are made, which must not overlap.
+    std::mutex preparing;
 
     std::array<CachedParameter, linebird::kParameterCount> params;
     juce::RangedAudioParameter* const bypassParameter;
+    RealCodecMaker realCodecMaker{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LinebirdProcessor)
 };

@@ -4,6 +4,7 @@
 #include "render/run/StateBlob.h"
 
 #include "line/LineStatus.h"
+#include "line/codecs/CodecModule.h"
 
 #include <cmath>
 #include <mutex>
@@ -188,6 +189,12 @@ std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& sourc
                                       juce::String& error)
 {
     auto line = makeLine(setup, sampleRate);
+    if (line.chain->awaitsRealCodecs(line.settings))
+    {
+        error = linebird::codecmodule::problem();
+        freeLine(std::move(line));
+        return std::nullopt;
+    }
     const auto tail = tailSamples(setup, sampleRate);
     const auto parameters = parameterValues(line.settings);
     const auto hop = line.chain->frameHop();

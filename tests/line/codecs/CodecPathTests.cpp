@@ -3,6 +3,7 @@
 
 #include "helpers/Levels.h"
 #include "line/RealFft.h"
+#include "line/codecs/CodecModule.h"
 #include "line/codecs/CodecPath.h"
 #include "shared/Signals.h"
 
@@ -64,6 +65,7 @@ struct Path
     Path(CodecChoice codec, double rate, float quality = kQuality) : traits(traitsOf(codec))
     {
         path.prepare(rate, kRun);
+        REQUIRE(path.prepareCodecs());
         path.select(codec, quality);
         packets.samplesPerPacket = traits.frameSamples;
         path.setPacketListener(&packets);
@@ -458,6 +460,7 @@ TEST_CASE("a codec parameter's value names the choice it rounds to, and the ends
     CHECK(codecChoiceFrom(2.0f) == CodecChoice::gsm);
     CHECK(codecChoiceFrom(7.6f) == CodecChoice::g729);
     CHECK(codecChoiceFrom(1.0e9f) == CodecChoice::g729);
+    REQUIRE(codecmodule::load());
     for (const auto codec : kRealCodecs)
-        CHECK(makeVoiceCodec(codec)->traits().choice == traitsOf(codec).choice);
+        CHECK(std::string(makeVoiceCodec(codec)->traits().choice) == traitsOf(codec).choice);
 }

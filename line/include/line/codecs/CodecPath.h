@@ -9,6 +9,7 @@
 #include <speex/speex_resampler.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,8 +22,10 @@ namespace linebird
 // packet's worth of silence, so the path's delay is fixed: the resamplers', that one packet's and
 // the codec's own look-ahead.
 //
-// Everything is made in prepare, for every codec, so switching codecs while playing allocates
-// nothing; a switch starts the path's buffers afresh, while each codec keeps its own history.
+// The buffers are sized in prepare and the codecs made in prepareCodecs, every codec at once, so
+// switching codecs while playing allocates nothing; a switch starts the path's buffers afresh,
+// while each codec keeps its own history. Until the codecs are made, a real codec asked for plays
+// as the modelled one.
 class CodecPath
 {
 public:
@@ -43,11 +46,24 @@ public:
     CodecPath();
     ~CodecPath();
 
-    // Every codec and resampler for the host's rate, runs of at most `largestRun` samples.
+    // The buffers and resamplers for the host's rate, runs of at most `largestRun` samples, and
+    // every codec again if they were made before.
     void prepare(double hostRate, int largestRun);
 
-    // The codec that carries the voice; with the modelled codec the path idles. Quality picks the
-    // mode.
+    // Makes every codec, loading the real codecs' module first; false when it cannot be loaded.
+    // Not on the audio thread, but it may run while the audio thread plays: the codecs take over
+    // from the block after it returns. Never at the same time as prepare.
+    bool prepareCodecs();
+    bool codecsReady() const noexcept LINEBIRD_NONBLOCKING { return ready.load(std::memory_order_acquire); }
+
+    // The codec that plays when `codec` is asked for: the modelled one until the codecs are made.
+    CodecChoice playable(CodecChoice codec) const noexcept LINEBIRD_NONBLOCKING
+    {
+        return codecsReady() ? codec : CodecChoice::modelled;
+    }
+
+    // The codec that carries the voice, if it is playable; with the modelled codec the path idles.
+    // Quality picks the mode.
     void select(CodecChoice codec, float quality) noexcept LINEBIRD_NONBLOCKING;
     bool isActive() const noexcept { return current != nullptr; }
 
@@ -83,6 +99,7 @@ private:
     std::array<Resampler, 2> down, up;          // for 8 and 16 kHz codecs
     std::array<int, 2> resamplerDelay{};
 
+    std::atomic<bool> ready{false};
     CodecChoice selected = CodecChoice::modelled;
     VoiceCodec* current = nullptr;
     SpeexResamplerState* currentDown = nullptr;

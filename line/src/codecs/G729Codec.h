@@ -1,0 +1,35 @@
+#pragma once
+
+#include "line/codecs/VoiceCodec.h"
+
+namespace linebird::g729codec
+{
+constexpr CodecChoice kChoice = CodecChoice::g729;
+
+// G.729's own frame is 10 ms: 80 samples into 10 bytes.
+inline constexpr int kFramesPerPacket = 2, kFrameSamples = 80, kFrameBytes = 10;
+
+inline constexpr CodecMode kModes[] = {{"8k", 8000}};
+
+inline constexpr CodecTraits kTraits = []
+{
+    CodecTraits traits;
+    traits.choice = "G.729";
+    traits.display = "G.729";
+    traits.sampleRate = 8000;
+    traits.frameSamples = kFramesPerPacket * kFrameSamples;
+    traits.largestPacket = kFramesPerPacket * kFrameBytes;
+    traits.delay = 40;
+    traits.modes = kModes;
+    return traits;
+}();
+
+// The unit as the codec registry and the real codecs' module list it.
+struct Unit
+{
+    static constexpr CodecChoice choice = kChoice;
+    static constexpr const CodecTraits& traits = kTraits;
+    // A new codec of this kind: defined in the real codecs' module only.
+    static std::unique_ptr<VoiceCodec> make();
+};
+} // namespace linebird::g729codec
