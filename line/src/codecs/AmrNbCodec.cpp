@@ -66,7 +66,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<VoiceCodec> amrnbcodec::Unit::make()
+template <> std::unique_ptr<VoiceCodec> amrnbcodec::Unit::make()
 {
     return std::make_unique<AmrNbCodec>();
 }

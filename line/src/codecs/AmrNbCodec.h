@@ -4,8 +4,6 @@
 
 namespace linebird::amrnbcodec
 {
-constexpr CodecChoice kChoice = CodecChoice::amrNb;
-
 inline constexpr CodecMode kModes[] = {{"4.75k", 4750}, {"5.15k", 5150}, {"5.9k", 5900},   {"6.7k", 6700},
                                        {"7.4k", 7400},  {"7.95k", 7950}, {"10.2k", 10200}, {"12.2k", 12200}};
 
@@ -25,12 +23,7 @@ inline constexpr CodecTraits kTraits = []
     return traits;
 }();
 
-// The unit as the codec registry and the real codecs' module list it.
-struct Unit
-{
-    static constexpr CodecChoice choice = kChoice;
-    static constexpr const CodecTraits& traits = kTraits;
-    // A new codec of this kind: defined in the real codecs' module only.
-    static std::unique_ptr<VoiceCodec> make();
-};
+using Unit = CodecUnit<CodecChoice::amrNb, kTraits>;
 } // namespace linebird::amrnbcodec
+
+template <> std::unique_ptr<linebird::VoiceCodec> linebird::amrnbcodec::Unit::make();

@@ -58,7 +58,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<VoiceCodec> amrwbcodec::Unit::make()
+template <> std::unique_ptr<VoiceCodec> amrwbcodec::Unit::make()
 {
     return std::make_unique<AmrWbCodec>();
 }

@@ -4,8 +4,6 @@
 
 namespace linebird::amrwbcodec
 {
-constexpr CodecChoice kChoice = CodecChoice::amrWb;
-
 inline constexpr CodecMode kModes[] = {{"6.6k", 6600},    {"8.85k", 8850},   {"12.65k", 12650},
                                        {"14.25k", 14250}, {"15.85k", 15850}, {"18.25k", 18250},
                                        {"19.85k", 19850}, {"23.05k", 23050}, {"23.85k", 23850}};
@@ -26,12 +24,7 @@ inline constexpr CodecTraits kTraits = []
     return traits;
 }();
 
-// The unit as the codec registry and the real codecs' module list it.
-struct Unit
-{
-    static constexpr CodecChoice choice = kChoice;
-    static constexpr const CodecTraits& traits = kTraits;
-    // A new codec of this kind: defined in the real codecs' module only.
-    static std::unique_ptr<VoiceCodec> make();
-};
+using Unit = CodecUnit<CodecChoice::amrWb, kTraits>;
 } // namespace linebird::amrwbcodec
+
+template <> std::unique_ptr<linebird::VoiceCodec> linebird::amrwbcodec::Unit::make();

@@ -44,7 +44,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<VoiceCodec> g711codec::Unit::make()
+template <> std::unique_ptr<VoiceCodec> g711codec::Unit::make()
 {
     return std::make_unique<G711Codec>();
 }

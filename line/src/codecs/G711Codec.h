@@ -4,8 +4,6 @@
 
 namespace linebird::g711codec
 {
-constexpr CodecChoice kChoice = CodecChoice::g711;
-
 inline constexpr CodecMode kModes[] = {{"64k", 64000}};
 
 // 20-ms packets of one byte a sample.
@@ -21,12 +19,7 @@ inline constexpr CodecTraits kTraits = []
     return traits;
 }();
 
-// The unit as the codec registry and the real codecs' module list it.
-struct Unit
-{
-    static constexpr CodecChoice choice = kChoice;
-    static constexpr const CodecTraits& traits = kTraits;
-    // A new codec of this kind: defined in the real codecs' module only.
-    static std::unique_ptr<VoiceCodec> make();
-};
+using Unit = CodecUnit<CodecChoice::g711, kTraits>;
 } // namespace linebird::g711codec
+
+template <> std::unique_ptr<linebird::VoiceCodec> linebird::g711codec::Unit::make();

@@ -50,7 +50,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<VoiceCodec> g722codec::Unit::make()
+template <> std::unique_ptr<VoiceCodec> g722codec::Unit::make()
 {
     return std::make_unique<G722Codec>();
 }

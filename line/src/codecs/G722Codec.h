@@ -4,8 +4,6 @@
 
 namespace linebird::g722codec
 {
-constexpr CodecChoice kChoice = CodecChoice::g722;
-
 inline constexpr int kBitRate = 64000;
 inline constexpr CodecMode kModes[] = {{"64k", kBitRate}};
 
@@ -23,12 +21,7 @@ inline constexpr CodecTraits kTraits = []
     return traits;
 }();
 
-// The unit as the codec registry and the real codecs' module list it.
-struct Unit
-{
-    static constexpr CodecChoice choice = kChoice;
-    static constexpr const CodecTraits& traits = kTraits;
-    // A new codec of this kind: defined in the real codecs' module only.
-    static std::unique_ptr<VoiceCodec> make();
-};
+using Unit = CodecUnit<CodecChoice::g722, kTraits>;
 } // namespace linebird::g722codec
+
+template <> std::unique_ptr<linebird::VoiceCodec> linebird::g722codec::Unit::make();

@@ -70,7 +70,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<VoiceCodec> g729codec::Unit::make()
+template <> std::unique_ptr<VoiceCodec> g729codec::Unit::make()
 {
     return std::make_unique<G729Codec>();
 }

@@ -4,8 +4,6 @@
 
 namespace linebird::g729codec
 {
-constexpr CodecChoice kChoice = CodecChoice::g729;
-
 // G.729's own frame is 10 ms: 80 samples into 10 bytes.
 inline constexpr int kFramesPerPacket = 2, kFrameSamples = 80, kFrameBytes = 10;
 
@@ -24,12 +22,7 @@ inline constexpr CodecTraits kTraits = []
     return traits;
 }();
 
-// The unit as the codec registry and the real codecs' module list it.
-struct Unit
-{
-    static constexpr CodecChoice choice = kChoice;
-    static constexpr const CodecTraits& traits = kTraits;
-    // A new codec of this kind: defined in the real codecs' module only.
-    static std::unique_ptr<VoiceCodec> make();
-};
+using Unit = CodecUnit<CodecChoice::g729, kTraits>;
 } // namespace linebird::g729codec
+
+template <> std::unique_ptr<linebird::VoiceCodec> linebird::g729codec::Unit::make();

@@ -107,7 +107,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<VoiceCodec> gsmcodec::Unit::make()
+template <> std::unique_ptr<VoiceCodec> gsmcodec::Unit::make()
 {
     return std::make_unique<GsmCodec>();
 }

@@ -4,8 +4,6 @@
 
 namespace linebird::gsmcodec
 {
-constexpr CodecChoice kChoice = CodecChoice::gsm;
-
 inline constexpr CodecMode kModes[] = {{"13k", 13000}};
 
 // The first four bits of a packet are GSM's mark, which carries no speech.
@@ -23,12 +21,7 @@ inline constexpr CodecTraits kTraits = []
     return traits;
 }();
 
-// The unit as the codec registry and the real codecs' module list it.
-struct Unit
-{
-    static constexpr CodecChoice choice = kChoice;
-    static constexpr const CodecTraits& traits = kTraits;
-    // A new codec of this kind: defined in the real codecs' module only.
-    static std::unique_ptr<VoiceCodec> make();
-};
+using Unit = CodecUnit<CodecChoice::gsm, kTraits>;
 } // namespace linebird::gsmcodec
+
+template <> std::unique_ptr<linebird::VoiceCodec> linebird::gsmcodec::Unit::make();

@@ -75,7 +75,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<VoiceCodec> opuscodec::Unit::make()
+template <> std::unique_ptr<VoiceCodec> opuscodec::Unit::make()
 {
     return std::make_unique<OpusCodec>();
 }

@@ -4,8 +4,6 @@
 
 namespace linebird::opuscodec
 {
-constexpr CodecChoice kChoice = CodecChoice::opus;
-
 inline constexpr CodecMode kModes[] = {{"6k", 6000},   {"8k", 8000},   {"12k", 12000}, {"16k", 16000},
                                        {"24k", 24000}, {"32k", 32000}, {"40k", 40000}};
 
@@ -23,12 +21,7 @@ inline constexpr CodecTraits kTraits = []
     return traits;
 }();
 
-// The unit as the codec registry and the real codecs' module list it.
-struct Unit
-{
-    static constexpr CodecChoice choice = kChoice;
-    static constexpr const CodecTraits& traits = kTraits;
-    // A new codec of this kind: defined in the real codecs' module only.
-    static std::unique_ptr<VoiceCodec> make();
-};
+using Unit = CodecUnit<CodecChoice::opus, kTraits>;
 } // namespace linebird::opuscodec
+
+template <> std::unique_ptr<linebird::VoiceCodec> linebird::opuscodec::Unit::make();

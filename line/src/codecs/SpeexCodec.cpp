@@ -87,7 +87,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<VoiceCodec> speexcodec::Unit::make()
+template <> std::unique_ptr<VoiceCodec> speexcodec::Unit::make()
 {
     return std::make_unique<SpeexCodec>();
 }

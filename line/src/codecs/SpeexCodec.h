@@ -4,8 +4,6 @@
 
 namespace linebird::speexcodec
 {
-constexpr CodecChoice kChoice = CodecChoice::speex;
-
 inline constexpr CodecMode kModes[] = {{"3.95k", 3950},  {"5.75k", 5750},  {"7.75k", 7750},  {"9.8k", 9800},
                                        {"12.8k", 12800}, {"16.8k", 16800}, {"20.6k", 20600}, {"23.8k", 23800},
                                        {"27.8k", 27800}, {"34.2k", 34200}, {"42.2k", 42200}};
@@ -23,12 +21,7 @@ inline constexpr CodecTraits kTraits = []
     return traits;
 }();
 
-// The unit as the codec registry and the real codecs' module list it.
-struct Unit
-{
-    static constexpr CodecChoice choice = kChoice;
-    static constexpr const CodecTraits& traits = kTraits;
-    // A new codec of this kind: defined in the real codecs' module only.
-    static std::unique_ptr<VoiceCodec> make();
-};
+using Unit = CodecUnit<CodecChoice::speex, kTraits>;
 } // namespace linebird::speexcodec
+
+template <> std::unique_ptr<linebird::VoiceCodec> linebird::speexcodec::Unit::make();

@@ -115,6 +115,15 @@ constexpr std::array<CodecChoice, kCodecChoices - 1> kRealCodecs = []
     return all;
 }();
 
+// A real codec's unit as the registry and the real codecs' module list it: its choice and traits,
+// which the whole line reads, and its maker, which each unit specialises in the module alone.
+template <CodecChoice unitChoice, const CodecTraits& unitTraits> struct CodecUnit
+{
+    static constexpr CodecChoice choice = unitChoice;
+    static constexpr const CodecTraits& traits = unitTraits;
+    static std::unique_ptr<VoiceCodec> make();
+};
+
 // The choice a value of the codec parameter names; a value outside the choices reads as the
 // nearest end.
 CodecChoice codecChoiceFrom(float value) noexcept LINEBIRD_NONBLOCKING;
