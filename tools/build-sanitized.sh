@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the test executables that link the plug-in's code again with clang's sanitizers and runs
 # them. build-asan/: AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, with the
-# state and manifest fuzzers. build-rtsan/: RealtimeSanitizer on the audio path. Any report fails the run.
+# state and manifest fuzzers. build-rtsan/: RealtimeSanitizer on the audio path, with JUCE's debug
+# checks on for the editor stress test, which is built there on the same JUCE. Any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,11 +13,11 @@ jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
 export PATH="/usr/lib/llvm-22/bin:$PATH"
 export UBSAN_OPTIONS="print_stacktrace=1"
 
-configure() # build directory, sanitizers
+configure() # build directory, sanitizers, further cache settings
 {
     cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
-        -DLINEBIRD_SANITIZE="$2" >/dev/null
+        -DLINEBIRD_SANITIZE="$2" "${@:3}" >/dev/null
 }
 
 configure build-asan address,undefined
@@ -28,6 +29,6 @@ for figures in build-asan/test-artefacts/{state,manifest}-fuzzer.txt; do
     fi
 done
 
-configure build-rtsan realtime
-cmake --build build-rtsan --parallel "$jobs" --target linebird_realtime_tests
-ctest --test-dir build-rtsan --output-on-failure -j2 -L realtime
+configure build-rtsan realtime -DLINEBIRD_JUCE_DEBUG_CHECKS=ON
+cmake --build build-rtsan --parallel "$jobs" --target linebird_realtime_tests linebird_editor_stress
+ctest --test-dir build-rtsan --output-on-failure -j2 -L 'realtime|debug_checks'
