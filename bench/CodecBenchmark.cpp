@@ -5,7 +5,7 @@
 
 #include "line/Chain.h"
 #include "line/VoiceCodec.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,7 +74,7 @@ int main(int argc, char* argv[])
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
     constexpr int kRounds = 5;
-    const auto voice = signals::speechLike(kRate, static_cast<int>(seconds * kRate));
+    const auto voice = testaudio::speechLike(kRate, static_cast<int>(seconds * kRate));
     const auto ns = [&voice](double elapsed) { return 1.0e9 * elapsed / static_cast<double>(voice.size()); };
 
     std::vector<double> line(kRealCodecCount + 1, 1.0e30), bare(kRealCodecCount + 1, 1.0e30);
