@@ -11,9 +11,13 @@ bash tools/build.sh
 # The ordinary tests spend much of their time waiting on the hosts' audio clocks and on programs
 # they start, so the sanitizer builds compile meanwhile at the lowest priority, on what the tests
 # leave idle, and at the ordinary priority once the tests are done.
+# Job control gives the builds a process group of their own; they stay in this session, since the
+# kernel weighs the priorities of processes against each other only within one session.
 sanitized_log=build/sanitized-build.log
-setsid nice -n 19 bash tools/build-sanitized.sh build >"$sanitized_log" 2>&1 &
+set -m
+nice -n 19 bash tools/build-sanitized.sh build >"$sanitized_log" 2>&1 &
 builder=$!
+set +m
 if ! ctest --test-dir build --output-on-failure -j2; then
     kill -- -"$builder" 2>/dev/null || true
     exit 1
