@@ -9,7 +9,7 @@
 
 #include "line/Chain.h"
 #include "line/LineProfile.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <array>
 #include <chrono>
@@ -70,7 +70,7 @@ public:
     }
 
 private:
-    std::vector<float> loop = signals::speechLike(kSampleRate, static_cast<int>(4 * kSampleRate));
+    std::vector<float> loop = testaudio::speechLike(kSampleRate, static_cast<int>(4 * kSampleRate));
     size_t position = 0;
     float gain = 1.0f;
     juce::Random random{11};

@@ -6,7 +6,7 @@
 #include "line/Chain.h"
 #include "line/codecs/CodecModule.h"
 #include "line/codecs/VoiceCodec.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     constexpr int kRounds = 5;
-    const auto voice = signals::speechLike(kRate, static_cast<int>(seconds * kRate));
+    const auto voice = testaudio::speechLike(kRate, static_cast<int>(seconds * kRate));
     const auto ns = [&voice](double elapsed) { return 1.0e9 * elapsed / static_cast<double>(voice.size()); };
 
     std::vector<double> line(kCodecChoices, 1.0e30), bare(kCodecChoices, 1.0e30);

@@ -6,7 +6,7 @@
 #include "line/Chain.h"
 #include "line/LineProfile.h"
 #include "line/stages/SpectralCodec.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <algorithm>
 #include <chrono>
@@ -174,7 +174,7 @@ int main(int argc, char* argv[])
                 "x realtime", "frames", "codec");
     for (const auto rate : {48000.0, 96000.0})
     {
-        const auto voice = signals::speechLike(rate, static_cast<int>(seconds * rate));
+        const auto voice = testaudio::speechLike(rate, static_cast<int>(seconds * rate));
         const auto frames = static_cast<double>(voice.size());
         const auto ns = [frames](double elapsed) { return 1.0e9 * elapsed / frames; };
         for (int type = 0; type < lineprofile::count; ++type)

@@ -26,10 +26,10 @@ juce::String outputLevelText(float meterLevel)
 }
 
 // The phone display stacked above the maker's generic panel of controls.
-class LbdEditor : public juce::AudioProcessorEditor
+class ProductEditor : public juce::AudioProcessorEditor
 {
 public:
-    LbdEditor(LinebirdProcessor& lineProcessor, std::unique_ptr<vx::Editor> panel)
+    ProductEditor(LinebirdProcessor& lineProcessor, std::unique_ptr<vx::Editor> panel)
         : juce::AudioProcessorEditor(lineProcessor), editor(std::move(panel)), screen(lineProcessor)
     {
         addAndMakeVisible(*editor);
@@ -67,9 +67,6 @@ std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
 }
 } // namespace
 
-// Every parameter has a control in the panel, in host order: bypass as a toggle, the line type and
-// the codec as lists, every other as a knob. The noise mode rides on the noise knob as its mini
-// toggle.
 juce::StringArray panelControls()
 {
     using linebird::Param;
@@ -91,6 +88,6 @@ juce::Image makerLogo()
 
 juce::AudioProcessorEditor* LinebirdProcessor::createEditor()
 {
-    return new vx::ScaledEditor(*this, new LbdEditor(*this, makePanel(*this)));
+    return new vx::ScaledEditor(*this, new ProductEditor(*this, makePanel(*this)));
 }
 } // namespace linebird::plugin

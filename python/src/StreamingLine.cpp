@@ -44,7 +44,7 @@ StreamingLine::~StreamingLine()
 
 // Hosts may hand over blocks of any length; the line was prepared for pieces of at most blockSize.
 // False when the renders were abandoned on the way.
-bool StreamingLine::runThroughLine(const float* input, int frames, float* output) noexcept
+bool StreamingLine::processInPieces(const float* input, int frames, float* output) noexcept
 {
     for (int done = 0; done < frames; done += setup.blockSize)
     {
@@ -73,7 +73,7 @@ AudioArray StreamingLine::process(const AudioArray& block)
     auto* outputFrames = output.mutable_data();
     {
         const py::gil_scoped_release released;
-        if (!runThroughLine(input, frames, outputFrames))
+        if (!processInPieces(input, frames, outputFrames))
             use.waitForTheEnd();
     }
     return output;

@@ -38,7 +38,7 @@ private:
         std::unique_lock<std::mutex> lock;
     };
 
-    bool runThroughLine(const float* input, int frames, float* output) noexcept;
+    bool processInPieces(const float* input, int frames, float* output) noexcept;
     void makeRealCodecsIfAsked();
 
     const double sampleRate;

@@ -7,7 +7,7 @@
 #include "helpers/Finite.h"
 #include "helpers/TemporaryHome.h"
 #include "plugin/Processor.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -52,7 +52,7 @@ struct Counters
 void runAudio(LinebirdProcessor& processor, const std::atomic<bool>& stop, Counters& counters)
 {
     // Four seconds, a whole number of blocks, played in a loop.
-    const auto speech = signals::speechLike(kSampleRate, 375 * kBlockSize);
+    const auto speech = testaudio::speechLike(kSampleRate, 375 * kBlockSize);
     juce::AudioBuffer<float> buffer(2, kBlockSize);
     juce::MidiBuffer midi;
     const auto blockTime = std::chrono::microseconds(static_cast<int>(0.5e6 * kBlockSize / kSampleRate));

@@ -4,7 +4,7 @@
 #include "line/Chain.h"
 #include "line/FftPlans.h"
 #include "line/RealFft.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 #include <fftw3.h>
@@ -20,7 +20,7 @@ std::vector<float> transformedNoise()
     for (const auto size : Chain::kFrameSizes)
     {
         RealFft transform(size);
-        const auto noise = signals::whiteNoise(size, 0.5f, size);
+        const auto noise = testaudio::whiteNoise(size, 0.5f, size);
         std::copy(noise.begin(), noise.end(), transform.samples());
         transform.forward();
         results.insert(results.end(), transform.bins(), transform.bins() + size + 2);

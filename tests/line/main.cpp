@@ -1,3 +1,7 @@
-// The line needs no message loop, so its tests run under Catch's own main.
-#define CATCH_CONFIG_MAIN
-#include <catch2/catch.hpp>
+// The line needs no message loop, so its tests run straight under Catch.
+#include "helpers/CatchSession.h"
+
+int main(int argc, char* argv[])
+{
+    return linebird::testing::runCatchSession(argc, argv);
+}

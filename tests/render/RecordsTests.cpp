@@ -148,7 +148,7 @@ TEST_CASE("a manifest line gives back the line its file played, every parameter 
     Silence source;
     Discard sink;
     juce::String error;
-    const auto run = runThroughLine(job.line, source, sink, 1, 48000.0, progress, error);
+    const auto run = renderSource(job.line, source, sink, 1, 48000.0, progress, error);
     REQUIRE(run);
     const RenderedFile result{true, {}, 48000.0, 0.05, run->frames, run->parameters, run->codecFrames};
 

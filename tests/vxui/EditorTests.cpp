@@ -1,6 +1,6 @@
 // The editor is checked through the components it builds and the host-visible effects of clicking
 // them. A small processor supplies each kind of parameter the editor treats differently; the
-// product's own list is checked against the real processor in tests/EditorTests.cpp.
+// product's own list is checked against the real processor in tests/plugin/EditorTests.cpp.
 
 #include "helpers/Editors.h"
 #include "helpers/Printers.h"

@@ -33,7 +33,7 @@ Editor::Editor(juce::AudioProcessor& processorToEdit, juce::AudioProcessorValueT
         readEntry(parseControlEntry(entry), grid);
 
     if (std::getenv("VX_NEON") != nullptr)
-        setNeonBackdrop(false);
+        showNeonBackdrop();
 
     setSize(editorWidth(columns), editorHeight(grid.contentHeight(), !groups.empty()));
     for (const auto& mini : options.miniToggles)
@@ -171,7 +171,7 @@ void Editor::addActionButton(const ControlEntry& spec, GridCursor& grid)
     addAndMakeVisible(*control.button);
 }
 
-void Editor::setNeonBackdrop(bool)
+void Editor::showNeonBackdrop()
 {
     backdropCache = {};
     backdrop = [this](juce::Graphics& g, juce::Rectangle<int> area)

@@ -4,8 +4,9 @@
 
 namespace linebird::plugin
 {
-// The plug-in's panel of controls, as vx::Editor reads them: the power button, the line type, then
-// the knobs in the order of the grid.
+// The plug-in's panel of controls, as vx::Editor reads them: every parameter in host order, bypass as
+// the power button, the line type and the codec as lists, every other as a knob, except the noise
+// mode, which rides on the noise knob as its mini toggle.
 juce::StringArray panelControls();
 
 // The maker's logo, compiled into the product.

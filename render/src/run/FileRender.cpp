@@ -261,8 +261,8 @@ RenderedFile recordAgain(const RenderJob& job, AudioInput& input, std::atomic<fl
     RenderedFile result;
     FileSource source(input);
     DiscardingSink sink;
-    if (auto run = runThroughLine(job.line, source, sink, input.channels(), input.sampleRate(), progress,
-                                  result.error))
+    if (auto run = renderSource(job.line, source, sink, input.channels(), input.sampleRate(), progress,
+                                result.error))
         takeRun(result, *run, input);
     return result;
 }
@@ -283,8 +283,8 @@ RenderedFile renderFile(const RenderJob& job, juce::AudioFormatManager& formats,
 
     FileSource source(*input);
     FileSink sink(*output.writer, *output.file, job.output);
-    auto run = runThroughLine(job.line, source, sink, input->channels(), input->sampleRate(), progress,
-                              result.error);
+    auto run =
+        renderSource(job.line, source, sink, input->channels(), input->sampleRate(), progress, result.error);
     output.writer.reset(); // finishes the file's header
     if (const auto failure = output.file->close(); run && failure.isNotEmpty())
     {

@@ -184,9 +184,9 @@ void freeLine(Line line)
     line.chain.reset();
 }
 
-std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& source, BlockSink& sink,
-                                      int channels, double sampleRate, std::atomic<float>& progress,
-                                      juce::String& error)
+std::optional<LineRun> renderSource(const LineSetup& setup, BlockSource& source, BlockSink& sink,
+                                    int channels, double sampleRate, std::atomic<float>& progress,
+                                    juce::String& error)
 {
     auto line = makeLine(setup, sampleRate);
     if (line.chain->awaitsRealCodecs(line.settings))
@@ -220,7 +220,7 @@ std::optional<RenderedBuffer> renderBuffer(const juce::AudioBuffer<float>& input
     BufferSink sink(rendered.audio);
     std::atomic<float> progress{0.0f};
     juce::String error;
-    auto run = runThroughLine(setup, source, sink, input.getNumChannels(), sampleRate, progress, error);
+    auto run = renderSource(setup, source, sink, input.getNumChannels(), sampleRate, progress, error);
     if (!run)
         return std::nullopt;
     rendered.frames = std::move(run->frames);

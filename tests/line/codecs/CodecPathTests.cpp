@@ -5,7 +5,7 @@
 #include "line/RealFft.h"
 #include "line/codecs/CodecModule.h"
 #include "line/codecs/CodecPath.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 #include <gsm.h>
@@ -331,7 +331,7 @@ TEST_CASE("the codec path hands the library's own packets to its decoder, at the
         {
             Path path(codec, rate);
             INFO(path.traits.choice << " at " << rate << " Hz");
-            path.run(signals::speechLike(rate, static_cast<int>(rate * 2)));
+            path.run(testaudio::speechLike(rate, static_cast<int>(rate * 2)));
             const auto& packets = path.packets;
             REQUIRE(packets.sent.size() > 90);
 
@@ -358,7 +358,7 @@ TEST_CASE("every mode of a codec runs at the bit rate its traits name, in packet
             REQUIRE(modeForQuality(traits, quality) == mode);
             // At the codec's own rate, with no resampler between.
             Path path(codec, traits.sampleRate, quality);
-            path.run(signals::speechLike(traits.sampleRate, traits.sampleRate));
+            path.run(testaudio::speechLike(traits.sampleRate, traits.sampleRate));
             checkModeRate(path.packets, traits, mode);
             const auto& sent = path.packets.sent;
             const auto largest = std::max_element(
@@ -378,7 +378,7 @@ TEST_CASE("a codec's path lets nothing through above its band: 4 kHz for narrow 
             INFO(path.traits.choice << " at " << rate << " Hz");
             const auto edge = path.traits.sampleRate / 2.0;
             const auto power =
-                powerAround(path.run(signals::whiteNoise(static_cast<int>(rate * 2), 0.25f)), rate, edge);
+                powerAround(path.run(testaudio::whiteNoise(static_cast<int>(rate * 2), 0.25f)), rate, edge);
             REQUIRE(power.below > 0.0);
             CHECK(10.0 * std::log10(power.above / power.below) < -60.0);
         }
@@ -391,7 +391,7 @@ TEST_CASE("the codec path's voice comes back as late as it says")
         {
             Path path(codec, rate);
             INFO(path.traits.choice << " at " << rate << " Hz");
-            const auto input = signals::whiteNoise(static_cast<int>(rate), 0.25f);
+            const auto input = testaudio::whiteNoise(static_cast<int>(rate), 0.25f);
             const auto lag = testing::bestLag(input, path.run(input), 0, 2 * path.path.latency());
             // G.711 codes the waveform sample for sample; the others match it only roughly.
             if (codec == CodecChoice::g711)
@@ -412,7 +412,7 @@ TEST_CASE("a lost packet is the decoder's concealment, fading to silence, and a 
         Path path(codec, 48000.0);
         LineRandom random(3);
         // The voice is still sounding when the link goes: its syllables stop 0.17 s into every 0.25.
-        path.run(signals::speechLike(48000.0, 40800));
+        path.run(testaudio::speechLike(48000.0, 40800));
         const auto heard = path.packets.sent.size();
 
         path.path.setStatus(linestatus::silenced, random);
@@ -429,7 +429,7 @@ TEST_CASE("a lost packet is the decoder's concealment, fading to silence, and a 
 
         path.path.setStatus(linestatus::garbled, random);
         const auto before = path.packets.sent.size();
-        path.run(signals::speechLike(48000.0, 9600));
+        path.run(testaudio::speechLike(48000.0, 9600));
         const auto damaged = path.packets.sent.size() - before;
         CHECK(path.path.counts().damaged == static_cast<juce::int64>(damaged));
         const auto clean = codeWithLibrary(codec, path.packets.input, modeForQuality(traits, kQuality));

@@ -1,7 +1,7 @@
 #include "helpers/Levels.h"
 #include "line/stages/BandFilters.h"
 #include "line/stages/PostFilters.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -16,7 +16,7 @@ template <typename Stage> double gainDb(Stage& stage, double frequency, double s
 {
     stage.clear();
     const auto samples = static_cast<int>(sampleRate);
-    auto signal = signals::sine(frequency, sampleRate, samples);
+    auto signal = testaudio::sine(frequency, sampleRate, samples);
     const auto inDb = testing::rmsDb(signal, samples / 2);
     for (auto& s : signal)
         s = stage.process(s);
@@ -107,7 +107,7 @@ TEST_CASE("the inlined sections compute exactly what JUCE's IIR filter computes"
         {"peak", [](Biquad& b) { b.setPeak(96000.0f, 1200.0f, 2.2f, 12.0f); },
          Coefficients::makePeakFilter(96000.0, 1200.0f, 2.2f, juce::Decibels::decibelsToGain(12.0f))},
     };
-    const auto noise = signals::whiteNoise(48000, 0.8f);
+    const auto noise = testaudio::whiteNoise(48000, 0.8f);
     for (const auto& c : cases)
     {
         INFO(c.kind);

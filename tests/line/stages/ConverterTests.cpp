@@ -1,6 +1,6 @@
 #include "line/LineProfile.h"
 #include "line/stages/Converter.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -71,7 +71,7 @@ TEST_CASE("the converter holds at 8000 Hz for VINTAGE and 11025 Hz for WALKIE, a
     for (const auto& c : cases)
     {
         INFO("type " << c.type << " at " << c.rate);
-        const auto noise = signals::whiteNoise(static_cast<int>(c.rate), 0.5f);
+        const auto noise = testaudio::whiteNoise(static_cast<int>(c.rate), 0.5f);
         const auto changes = valueChanges(throughConverter(c.type, 1.0f, c.rate, noise));
         // The output only moves at hold instants; companding may map two held values to one level.
         CHECK(changes <= c.holdRate + 1.0);
@@ -82,7 +82,7 @@ TEST_CASE("the converter holds at 8000 Hz for VINTAGE and 11025 Hz for WALKIE, a
           std::pair{lineprofile::mobile, 48000.0}})
     {
         INFO("type " << type << " at " << rate << " passes unchanged");
-        const auto noise = signals::whiteNoise(4000, 0.5f);
+        const auto noise = testaudio::whiteNoise(4000, 0.5f);
         CHECK(throughConverter(type, 0.5f, rate, noise) == noise);
     }
 }

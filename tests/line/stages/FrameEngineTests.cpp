@@ -2,7 +2,7 @@
 
 #include "line/LineProfile.h"
 #include "line/stages/FrameEngine.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -52,7 +52,7 @@ TEST_CASE("an untouched line gives its input back exactly, N - 1 samples later")
         engine.setBlock(lineprofile::at(lineprofile::amRadio), 0.6f, 0.0f, rate);
         juce::Random random(1);
         std::atomic<int> status{0};
-        const auto input = signals::whiteNoise(20000, 0.5f);
+        const auto input = testaudio::whiteNoise(20000, 0.5f);
         float worst = 0.0f;
         for (size_t i = 0; i < input.size(); ++i)
         {
@@ -98,10 +98,10 @@ TEST_CASE("a codec line at low quality keeps the strong partials and drops a wea
 {
     const double strong[] = {450.0, 1050.0, 1650.0};
     const double weak = 2700.0;
-    auto chord = signals::sine(weak, 48000.0, 48000, 0.01f);
+    auto chord = testaudio::sine(weak, 48000.0, 48000, 0.01f);
     for (const auto f : strong)
     {
-        const auto partial = signals::sine(f, 48000.0, 48000, 0.1f);
+        const auto partial = testaudio::sine(f, 48000.0, 48000, 0.1f);
         for (size_t i = 0; i < chord.size(); ++i)
             chord[i] += partial[i];
     }

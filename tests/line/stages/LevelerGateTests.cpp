@@ -3,7 +3,7 @@
 #include "line/LineProfile.h"
 #include "line/stages/Gate.h"
 #include "line/stages/Leveler.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -21,7 +21,7 @@ constexpr float kFs = 48000.0f;
 std::vector<float> levelerGains(Leveler& leveler, float rms, int seconds)
 {
     std::vector<float> gains;
-    const auto tone = signals::sine(440.0, kRate, static_cast<int>(kRate), rms * std::sqrt(2.0f));
+    const auto tone = testaudio::sine(440.0, kRate, static_cast<int>(kRate), rms * std::sqrt(2.0f));
     for (int s = 0; s < seconds; ++s)
     {
         for (auto x : tone)
@@ -55,14 +55,14 @@ TEST_CASE("the leveler rises with its 600 ms time constant and holds still in ne
     Leveler leveler;
     leveler.reset();
     leveler.setBlock(1.0f, kFs);
-    const auto tone = signals::sine(440.0, kRate, static_cast<int>(0.6 * kRate), 0.01f * std::sqrt(2.0f));
+    const auto tone = testaudio::sine(440.0, kRate, static_cast<int>(0.6 * kRate), 0.01f * std::sqrt(2.0f));
     for (auto x : tone)
         leveler.process(x);
     // One time constant (less the 50 ms the level detector needs) covers about 60 % of the way to 8.
     CHECK(leveler.gain() == Approx(8.0f - 7.0f * std::exp(-0.55f / 0.6f)).epsilon(0.05));
 
     const auto settled = levelerGains(leveler, 0.01f, 6).back();
-    const auto whisper = signals::sine(440.0, kRate, static_cast<int>(2 * kRate), 0.001f);
+    const auto whisper = testaudio::sine(440.0, kRate, static_cast<int>(2 * kRate), 0.001f);
     for (auto x : whisper)
         leveler.process(x);
     for (int i = 0; i < 48000; ++i)

@@ -5,7 +5,7 @@
 #include "line/stages/Echoes.h"
 #include "line/stages/Room.h"
 #include "line/stages/Speaker.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -24,7 +24,7 @@ double peakGainDb(float fs, float frequency, float q, float gainDb, double probe
 {
     Biquad section;
     section.setPeak(fs, frequency, q, gainDb);
-    auto tone = signals::sine(probe, fs, static_cast<int>(fs), 0.1f);
+    auto tone = testaudio::sine(probe, fs, static_cast<int>(fs), 0.1f);
     const auto inDb = testing::rmsDb(tone, static_cast<int>(tone.size() / 2));
     for (auto& s : tone)
         s = section.process(s);
@@ -125,7 +125,7 @@ TEST_CASE("the room's runs equal its sample-by-sample reflections")
     for (const auto rate : {8000.0, 48000.0, 70000.0, 96000.0})
     {
         INFO(rate);
-        const auto input = signals::whiteNoise(static_cast<int>(0.3 * rate), 0.5f);
+        const auto input = testaudio::whiteNoise(static_cast<int>(0.3 * rate), 0.5f);
         Room bySample, byRun;
         for (auto* room : {&bySample, &byRun})
         {

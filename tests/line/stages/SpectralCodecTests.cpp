@@ -1,5 +1,5 @@
 #include "line/stages/SpectralCodec.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -68,7 +68,7 @@ TEST_CASE("the codec sounds as its plain form does, within float rounding")
 {
     constexpr int n = 1024;
     juce::dsp::FFT fft(10);
-    const auto voice = signals::speechLike(48000.0, 48000);
+    const auto voice = testaudio::speechLike(48000.0, 48000);
     for (const auto type : {lineprofile::mobile, lineprofile::internet, lineprofile::speakerphone})
     {
         for (const auto q : {0.0f, 0.6f, 1.0f})
@@ -112,7 +112,7 @@ TEST_CASE("a codec whose quality moves every frame steps exactly as a new one")
 {
     constexpr int n = 1024;
     juce::dsp::FFT fft(10);
-    const auto voice = signals::speechLike(48000.0, 48000);
+    const auto voice = testaudio::speechLike(48000.0, 48000);
     const auto& p = lineprofile::at(lineprofile::internet);
     const float qualities[] = {0.0f, 0.6f, 0.25f, 0.6f, 1.0f, 0.05f};
     SpectralCodec moving;

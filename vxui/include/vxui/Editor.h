@@ -92,9 +92,8 @@ public:
            EditorOptions options);
     ~Editor() override;
 
-    // Installs the decorative neon painter behind the controls. The flag is not used: the picture
-    // is the same either way.
-    void setNeonBackdrop(bool);
+    // Installs the decorative neon painter behind the controls.
+    void showNeonBackdrop();
     void addMiniToggle(const juce::String& controlId, const juce::String& paramId, const juce::String& text);
     // Lights the power button also while the host's own bypass has the plug-in bypassed, which no
     // parameter reports; the editor asks at once and then on every tick of its timer.

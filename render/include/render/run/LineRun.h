@@ -76,9 +76,9 @@ struct LineRun
 // stops, not what it claimed: until then every block is whole, and afterwards silence carries the
 // line's latency (and the tail, when kept) out. The sink receives the output lined up with the
 // input sample for sample. Nothing when reading or writing failed, with the reason in `error`.
-std::optional<LineRun> runThroughLine(const LineSetup& setup, BlockSource& source, BlockSink& sink,
-                                      int channels, double sampleRate, std::atomic<float>& progress,
-                                      juce::String& error);
+std::optional<LineRun> renderSource(const LineSetup& setup, BlockSource& source, BlockSink& sink,
+                                    int channels, double sampleRate, std::atomic<float>& progress,
+                                    juce::String& error);
 
 // A whole buffer through the line, exactly as a file of the same audio renders; nothing when the
 // renders were abandoned on the way.

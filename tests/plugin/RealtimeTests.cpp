@@ -5,7 +5,7 @@
 
 #include "helpers/Host.h"
 #include "shared/HostTransport.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -60,8 +60,8 @@ TEST_CASE("every line runs without blocking while every parameter moves at every
         host.processor->setPlayHead(&transport);
         host.prepare(kMaxBlock);
 
-        const std::vector<std::vector<float>> sources{signals::speechLike(rate, kMaxBlock),
-                                                      signals::whiteNoise(kMaxBlock, 1.0f),
+        const std::vector<std::vector<float>> sources{testaudio::speechLike(rate, kMaxBlock),
+                                                      testaudio::whiteNoise(kMaxBlock, 1.0f),
                                                       std::vector<float>(kMaxBlock, 0.0f)};
         juce::Random random(static_cast<juce::int64>(rate));
         juce::AudioBuffer<float> buffer(2, kMaxBlock);

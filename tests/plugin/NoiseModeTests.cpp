@@ -4,7 +4,7 @@
 #include "helpers/Host.h"
 #include "helpers/Levels.h"
 #include "shared/HostTransport.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -102,7 +102,7 @@ TEST_CASE("the walkie-talkie hisses only while its gate is open, and its squelch
         std::vector<float> input(96000, 0.0f);
         if (withVoice)
         {
-            const auto tone = signals::sine(1000.0, 48000.0, 24000, 0.3f);
+            const auto tone = testaudio::sine(1000.0, 48000.0, 24000, 0.3f);
             std::copy(tone.begin(), tone.end(), input.begin());
         }
         return host.run(input);

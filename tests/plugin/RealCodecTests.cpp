@@ -6,7 +6,7 @@
 #include "line/RealFft.h"
 #include "line/codecs/CodecModule.h"
 #include "line/codecs/VoiceCodec.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -46,7 +46,7 @@ TEST_CASE(
 {
     for (const auto rate : {44100.0, 48000.0, 96000.0})
     {
-        const auto voice = signals::speechLike(rate, static_cast<int>(rate));
+        const auto voice = testaudio::speechLike(rate, static_cast<int>(rate));
         // The band and loudspeaker filters around the codec move the voice's best match a few samples
         // from the latency, as they do around the modelled codec: the coded voice must land where the
         // modelled one does, each against its own latency.
@@ -92,7 +92,7 @@ TEST_CASE("through the whole line a real codec adds nothing above the band that 
     // leakage of about -100 dB.
     for (const auto rate : {44100.0, 48000.0, 96000.0})
     {
-        const auto noise = signals::whiteNoise(static_cast<int>(rate * 2), 0.3f, 5);
+        const auto noise = testaudio::whiteNoise(static_cast<int>(rate * 2), 0.3f, 5);
         const auto aboveBand = [&](float codec)
         {
             Host host(rate);

@@ -3,7 +3,7 @@
 
 #include "helpers/Host.h"
 #include "helpers/Levels.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -23,7 +23,7 @@ TEST_CASE("the line status follows the frames: codec lines garble, analogue line
         host.prepare();
         std::map<int, int> seen;
         host.beforeBlock = [&](int) { ++seen[host.processor->lineStatus.load()]; };
-        host.run(signals::speechLike(48000.0, 48000 * 20), 512);
+        host.run(testaudio::speechLike(48000.0, 48000 * 20), 512);
         CHECK(seen.count(0) == 1);
         CHECK(seen.count(1) == (type == lineprofile::megaphone ? 0u : 1u));
         CHECK(seen.count(2) == (type == lineprofile::mobile ? 1u : 0u));
@@ -38,7 +38,7 @@ TEST_CASE("a silenced run mutes the line, a garbled run keeps its level")
     host.set("dropouts", 100.0f);
     host.set("quality", 100.0f);
     host.prepare();
-    const auto input = signals::sine(1000.0, 48000.0, 48000 * 20, 0.2f);
+    const auto input = testaudio::sine(1000.0, 48000.0, 48000 * 20, 0.2f);
     std::vector<int> statusPerBlock;
     host.beforeBlock = [&](int) { statusPerBlock.push_back(host.processor->lineStatus.load()); };
     const auto out = host.run(input, 512);

@@ -9,7 +9,7 @@
 #include "helpers/TemporaryHome.h"
 #include "plugin/Processor.h"
 #include "plugin/ProductEditor.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 #include "vxui/Editor.h"
 #include "vxui/JuceCompat.h"
 #include "vxui/Palette.h"
@@ -437,7 +437,7 @@ TEST_CASE("The plug-in's editor shows the host's own bypass as it shows the Bypa
     TemporaryHome home;
     testing::Host host;
     host.prepare();
-    const auto speech = signals::speechLike(host.sampleRate, 24000);
+    const auto speech = testaudio::speechLike(host.sampleRate, 24000);
     host.run(speech);
     std::unique_ptr<juce::AudioProcessorEditor> window(host.processor->createEditor());
     auto* product = childOfType<juce::AudioProcessorEditor>(*window);

@@ -1,6 +1,6 @@
 #include "helpers/Host.h"
 #include "shared/HostTransport.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -14,7 +14,7 @@ TEST_CASE("the output level holds its peak and falls 1.5 dB per block")
     host.prepare();
     std::vector<float> levels;
     host.beforeBlock = [&](int) { levels.push_back(host.processor->outputLevelDb.load()); };
-    auto input = signals::sine(1000.0, 48000.0, 24000, 0.5f);
+    auto input = testaudio::sine(1000.0, 48000.0, 24000, 0.5f);
     input.resize(48000 * 2, 0.0f);
     host.run(input, 512);
     levels.push_back(host.processor->outputLevelDb.load());
@@ -35,7 +35,7 @@ TEST_CASE("bypass shows -100 dB while the peak hold keeps following the line")
     host.set("bypass", 1.0f);
     host.set("gate", 0.0f);
     host.prepare();
-    const auto tone = signals::sine(1000.0, 48000.0, 24000, 0.5f);
+    const auto tone = testaudio::sine(1000.0, 48000.0, 24000, 0.5f);
     host.run(tone);
     CHECK(host.processor->outputLevelDb.load() == -100.0f);
     host.set("bypass", 0.0f);
@@ -52,10 +52,10 @@ TEST_CASE("the call time counts transport play time, or voice time without a tra
         host.prepare();
         host.run(std::vector<float>(48000, 0.0f));
         CHECK(host.processor->callSeconds.load() == 0.0);
-        host.run(signals::sine(300.0, 48000.0, 512 * 20, 0.3f));
+        host.run(testaudio::sine(300.0, 48000.0, 512 * 20, 0.3f));
         CHECK(host.processor->callSeconds.load() == Approx(20 * blockSeconds));
         host.set("bypass", 1.0f);
-        host.run(signals::sine(300.0, 48000.0, 512 * 20, 0.3f));
+        host.run(testaudio::sine(300.0, 48000.0, 512 * 20, 0.3f));
         CHECK(host.processor->callSeconds.load() == Approx(20 * blockSeconds));
     }
     SECTION("with a transport it counts play time, restarts on play and freezes on stop")
@@ -81,7 +81,7 @@ TEST_CASE("the meter reads the same speech alike at every host block size")
     // Speech, and speech in half-second bursts with pauses between, the way a meter meets dialogue.
     // The reading is averaged at the instants where every block size has just published one, every
     // 2048 samples, as the eye averages the editor's polls.
-    const auto speech = signals::speechLike(48000.0, 48000 * 4, 0.6f);
+    const auto speech = testaudio::speechLike(48000.0, 48000 * 4, 0.6f);
     auto bursts = speech;
     for (size_t i = 0; i < bursts.size(); ++i)
         if ((i / 24000) % 2 == 1)

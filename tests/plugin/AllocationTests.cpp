@@ -4,7 +4,7 @@
 #include "helpers/AudioThreadCounters.h"
 #include "helpers/Host.h"
 #include "shared/HostTransport.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -26,7 +26,7 @@ TEST_CASE(
         host.set("noise", 100.0f);
         host.prepare(256);
 
-        const auto voice = signals::speechLike(rate, 256);
+        const auto voice = testaudio::speechLike(rate, 256);
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
         testing::AudioThreadCounts total;

@@ -1,5 +1,5 @@
 #include "helpers/Host.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 #include <fftw3.h>
@@ -21,7 +21,7 @@ const double kRates[] = {48000.0, 96000.0};
 // in the output instead of hiding below a quantiser step.
 std::vector<float> lineInput(double rate)
 {
-    return signals::whiteNoise(rate > 60000.0 ? 8192 : 4096, 0.3f, 11);
+    return testaudio::whiteNoise(rate > 60000.0 ? 8192 : 4096, 0.3f, 11);
 }
 
 // What a host gets from a new instance prepared at 48 kHz, then at 96 kHz: both frame sizes plan.
@@ -52,7 +52,7 @@ float largestDifference(const std::vector<std::vector<float>>& a, const std::vec
 // A real signal and its spectrum, computed directly in double precision.
 struct KnownTransform
 {
-    explicit KnownTransform(int n) : size(n), signal(signals::whiteNoise(n, 1.0f, n))
+    explicit KnownTransform(int n) : size(n), signal(testaudio::whiteNoise(n, 1.0f, n))
     {
         std::vector<std::complex<double>> turns(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k)

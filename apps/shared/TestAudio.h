@@ -1,6 +1,6 @@
 #pragma once
 
-// The signals the tests, the benchmark and the soak run feed the line.
+// The test audio the tests, the benchmark and the soak run feed the line.
 
 #include <juce_core/juce_core.h>
 
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-namespace signals
+namespace testaudio
 {
 inline std::vector<float> sine(double frequency, double sampleRate, int samples, float amplitude = 0.5f)
 {
@@ -66,4 +66,4 @@ inline std::vector<float> speechLike(double sampleRate, int samples, float ampli
         s *= amplitude / peak;
     return out;
 }
-} // namespace signals
+} // namespace testaudio

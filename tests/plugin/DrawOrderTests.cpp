@@ -5,7 +5,7 @@
 // LINEBIRD_PRINT_PINS=1 to print the current values when the sound changes on purpose.
 
 #include "helpers/Host.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -33,7 +33,7 @@ std::vector<float> render(int type)
     host.set("dropouts", 100.0f);
     host.set("gate", 60.0f);
     host.prepare();
-    return host.run(signals::speechLike(48000.0, 96000), 500);
+    return host.run(testaudio::speechLike(48000.0, 96000), 500);
 }
 } // namespace
 

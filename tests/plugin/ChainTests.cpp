@@ -1,7 +1,7 @@
 #include "helpers/Finite.h"
 #include "helpers/Host.h"
 #include "helpers/Levels.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -44,9 +44,9 @@ TEST_CASE("the dry path is the input delayed by exactly the latency")
         {
             INFO(rate << " Hz, " << channels << " channel(s)");
             const auto n = rate > 60000.0 ? 2048 : 1024;
-            std::vector<std::vector<float>> input{signals::whiteNoise(20000, 0.5f, 1)};
+            std::vector<std::vector<float>> input{testaudio::whiteNoise(20000, 0.5f, 1)};
             if (channels == 2)
-                input.push_back(signals::whiteNoise(20000, 0.5f, 2));
+                input.push_back(testaudio::whiteNoise(20000, 0.5f, 2));
 
             SECTION("mix at 0 %")
             {
@@ -88,7 +88,7 @@ TEST_CASE("the dry path is the input delayed by exactly the latency")
 
 TEST_CASE("output gain scales the line and mix blends it with the aligned dry signal")
 {
-    const auto input = signals::speechLike(48000.0, 48000);
+    const auto input = testaudio::speechLike(48000.0, 48000);
     auto render = [&](float mix, float outputDb)
     {
         Host host;
@@ -118,7 +118,7 @@ TEST_CASE("output gain scales the line and mix blends it with the aligned dry si
 
 TEST_CASE("channels: a mono buffer is its own sum, channels above two are cleared")
 {
-    const auto input = signals::speechLike(48000.0, 24000);
+    const auto input = testaudio::speechLike(48000.0, 24000);
 
     Host mono(48000.0, 1);
     mono.prepare();
@@ -148,7 +148,7 @@ TEST_CASE("channels: a mono buffer is its own sum, channels above two are cleare
 
 TEST_CASE("empty buffers leave the line untouched")
 {
-    const auto input = signals::speechLike(48000.0, 48000);
+    const auto input = testaudio::speechLike(48000.0, 48000);
     Host plain, interrupted;
     for (auto* host : {&plain, &interrupted})
     {
@@ -170,7 +170,7 @@ TEST_CASE("empty buffers leave the line untouched")
 
 TEST_CASE("two instances fed the same input give identical output on every line")
 {
-    const auto input = signals::speechLike(48000.0, 96000);
+    const auto input = testaudio::speechLike(48000.0, 96000);
     for (int type = 0; type < lineprofile::count; ++type)
     {
         INFO("type " << type);
@@ -192,7 +192,7 @@ TEST_CASE("two instances fed the same input give identical output on every line"
 
 TEST_CASE("a non-finite input sample is heard as silence and does not poison the line")
 {
-    auto input = signals::speechLike(48000.0, 48000);
+    auto input = testaudio::speechLike(48000.0, 48000);
     auto cleaned = input;
     const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                          -std::numeric_limits<float>::infinity()};
@@ -218,7 +218,7 @@ TEST_CASE("a non-finite input sample is heard as silence and does not poison the
 
 TEST_CASE("a finite sample far beyond any real level leaves every line finite")
 {
-    auto input = signals::speechLike(48000.0, 24000);
+    auto input = testaudio::speechLike(48000.0, 24000);
     for (size_t i = 6000; i < 6400; ++i)
         input[i] = (i % 2 == 0 ? 1.0f : -1.0f) * 3.0e38f;
     for (int type = 0; type < lineprofile::count; ++type)
@@ -242,7 +242,7 @@ TEST_CASE("a finite sample far beyond any real level leaves every line finite")
 TEST_CASE("a parameter a host sets to no number plays as its default")
 {
     const auto nan = std::numeric_limits<float>::quiet_NaN();
-    const auto input = signals::speechLike(48000.0, 24000);
+    const auto input = testaudio::speechLike(48000.0, 24000);
     const Host probe;
     for (const auto* param : probe.processor->getParameters())
     {
@@ -271,7 +271,7 @@ TEST_CASE("every line passes its band and stops what lies outside it")
             host.setType(type);
             host.set("quality", 100.0f);
             host.prepare();
-            return testing::rmsDb(host.run(signals::sine(frequency, 48000.0, 48000, 0.1f)), 24000);
+            return testing::rmsDb(host.run(testaudio::sine(frequency, 48000.0, 48000, 0.1f)), 24000);
         };
         const auto inBand = level(std::sqrt(p.lowHz * p.highHz));
         CHECK(inBand > -30.0);
@@ -283,7 +283,7 @@ TEST_CASE("every line passes its band and stops what lies outside it")
 TEST_CASE("a type change takes effect at the next block boundary")
 {
     // A 5 kHz tone lies outside WALKIE's band and inside INTERNET's.
-    const auto tone = signals::sine(5000.0, 48000.0, 48000, 0.2f);
+    const auto tone = testaudio::sine(5000.0, 48000.0, 48000, 0.2f);
     Host host;
     testing::makeLineClean(host);
     host.setType(lineprofile::walkie);

@@ -3,7 +3,7 @@
 
 #include "helpers/Finite.h"
 #include "helpers/Host.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -18,7 +18,7 @@ TEST_CASE("a full-scale megaphone line stays bounded")
     host.set("speaker", 100.0f);
     host.set("gate", 0.0f);
     host.prepare();
-    auto input = signals::whiteNoise(96000, 1.0f);
+    auto input = testaudio::whiteNoise(96000, 1.0f);
     const auto out = host.run(input);
     const auto bound = 0.5f / std::tanh(0.5f * 22.0f);
     float peak = 0.0f;

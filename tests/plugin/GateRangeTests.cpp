@@ -3,7 +3,7 @@
 
 #include "helpers/Host.h"
 #include "helpers/Levels.h"
-#include "shared/Signals.h"
+#include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
 
@@ -33,7 +33,7 @@ TEST_CASE("gate ranges by profile: full range, 0.35 of it, and the walkie-talkie
         host.set("gate", c.gatePercent);
         host.prepare();
         // A loud tone, then a quiet one under every threshold: what the closed line lets through.
-        auto input = signals::sine(1000.0, 48000.0, 144000, loud);
+        auto input = testaudio::sine(1000.0, 48000.0, 144000, loud);
         for (size_t i = 72000; i < input.size(); ++i)
             input[i] *= quiet / loud;
         const auto out = host.run(input);
@@ -55,7 +55,7 @@ TEST_CASE("the walkie-talkie's squelch burst starts on closing only above the 0.
         host.setType(lineprofile::walkie);
         host.set("gate", gatePercent);
         host.prepare();
-        auto input = signals::sine(1000.0, 48000.0, 24000, 0.3f);
+        auto input = testaudio::sine(1000.0, 48000.0, 24000, 0.3f);
         input.resize(72000, 0.0f);
         const auto out = host.run(input);
         // From the end of the hold to a few time constants later, latency included.
