@@ -1,4 +1,4 @@
-// The line needs no message loop, so its tests run straight under Catch.
+// Tests whose code needs no message loop (the line, the renderer) run straight under Catch.
 #include "helpers/CatchSession.h"
 
 int main(int argc, char* argv[])
