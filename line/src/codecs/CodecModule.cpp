@@ -112,12 +112,15 @@ bool load()
     std::string problem;
     // The module stays loaded for the rest of the process: codecs made from it may live until exit.
     if (auto* module = open(problem))
+    {
         if (const auto* entry = entryOf(module, problem))
         {
             state.problem.clear();
             state.entry.store(entry, std::memory_order_release);
             return true;
         }
+        dlclose(module);
+    }
     state.problem = "the real codecs' module " LINEBIRD_CODEC_MODULE " could not be loaded:" + problem;
     return false;
 }
