@@ -15,7 +15,7 @@ float magnitude(const float* bin) noexcept
     return std::sqrt(bin[0] * bin[0] + bin[1] * bin[1]);
 }
 
-// std::round, without the call: below 2^22 the integer part and the fraction are exact.
+// std::round, without the call: below 2^22 the whole number and the fraction are exact.
 float roundedHalfAway(float x) noexcept
 {
     if (!(std::abs(x) < 4194304.0f))
