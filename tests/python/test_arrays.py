@@ -2,6 +2,11 @@
 
 import csv
 import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -298,3 +303,29 @@ def test_factory_presets_render_by_name_as_linebird_render_renders_them(render_t
 
     with pytest.raises(ValueError, match="no factory preset"):
         linebird.render(take, rate, preset="Tin Can Telephone")
+
+
+def test_without_the_codecs_module_a_real_codec_raises_and_the_modelled_line_still_renders(tmp_path):
+    # The package as installed, less the module its real codecs come from: a fresh interpreter, since
+    # this one has the module loaded already.
+    package = tmp_path / "linebird"
+    shutil.copytree(pathlib.Path(linebird.__file__).parent, package,
+                    ignore=shutil.ignore_patterns("linebird-codecs.so.*", "__pycache__"))
+    script = """
+import numpy as np, linebird
+audio = np.zeros(4800, np.float32)
+assert linebird.render(audio, 48000)[0].shape == (4800,)
+for make in (lambda: linebird.render(audio, 48000, codec="GSM"), lambda: linebird.Line(48000, 1, codec="GSM")):
+    try:
+        make()
+        print("no error")
+    except RuntimeError as error:
+        print("RuntimeError:", str(error).splitlines()[0])
+"""
+    # In the copy's folder, since a script given with -c imports first from where it runs.
+    used = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60,
+                          cwd=tmp_path, env={**os.environ, "PYTHONPATH": str(tmp_path)})
+    assert used.returncode == 0, used.stderr
+    lines = used.stdout.splitlines()
+    assert len(lines) == 2 and all("linebird-codecs.so" in line and "could not be loaded" in line
+                                   for line in lines), used.stdout

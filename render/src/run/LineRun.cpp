@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <stdexcept>
 
 namespace linebird::render
 {
@@ -221,6 +222,8 @@ std::optional<RenderedBuffer> renderBuffer(const juce::AudioBuffer<float>& input
     std::atomic<float> progress{0.0f};
     juce::String error;
     auto run = renderSource(setup, source, sink, input.getNumChannels(), sampleRate, progress, error);
+    if (!run && !rendersAbandoned())
+        throw std::runtime_error(error.toStdString());
     if (!run)
         return std::nullopt;
     rendered.frames = std::move(run->frames);

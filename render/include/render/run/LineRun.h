@@ -81,7 +81,8 @@ std::optional<LineRun> renderSource(const LineSetup& setup, BlockSource& source,
                                     juce::String& error);
 
 // A whole buffer through the line, exactly as a file of the same audio renders; nothing when the
-// renders were abandoned on the way.
+// renders were abandoned on the way. Throws std::runtime_error with the reason when the line cannot
+// play the settings: a real codec whose module cannot be loaded.
 struct RenderedBuffer
 {
     juce::AudioBuffer<float> audio;
