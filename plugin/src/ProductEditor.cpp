@@ -61,7 +61,9 @@ std::unique_ptr<vx::Editor> makePanel(LinebirdProcessor& processor)
                      kMeterRangeDb, outputLevelText, true};
     options.logo = makerLogo();
     options.comboWidths = {{declarationOf(Param::type).id, 30}};
-    options.miniToggles = {{declarationOf(Param::noise).id, declarationOf(Param::noiseMode).id, "ALWAYS"}};
+    options.miniToggles = {{declarationOf(Param::noise).id, declarationOf(Param::noiseMode).id, "ALWAYS"},
+                           {declarationOf(Param::codec).id, declarationOf(Param::dtx).id, "DTX"},
+                           {declarationOf(Param::codec).id, declarationOf(Param::fec).id, "FEC"}};
     options.hostBypassed = [&processor] { return processor.hostBypassed.load(); };
     return std::make_unique<vx::Editor>(processor, processor.apvts, std::move(options));
 }
@@ -73,7 +75,8 @@ juce::StringArray panelControls()
     juce::StringArray entries;
     for (const auto& declaration : linebird::parameters())
     {
-        if (declaration.param == Param::noiseMode)
+        // These ride on other controls as small switches.
+        if (declaration.param == Param::noiseMode || declaration.param == Param::dtx || declaration.param == Param::fec)
             continue;
         const auto kind = declaration.param == Param::bypass ? "!" : declaration.isChoice() ? "=" : "";
         entries.add(kind + declaration.id);

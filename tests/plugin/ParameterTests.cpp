@@ -22,16 +22,20 @@ const ExpectedParameter kParameters[] = {
     {"speaker", "Speaker", 0, 100, 1, 30, "%", 0},   {"noise", "Noise", 0, 100, 1, 20, "%", 0},
     {"noisemode", "Noise Mode", 0, 1, 1, 0, "", 2},  {"mix", "Mix", 0, 100, 1, 100, "%", 0},
     {"output", "Output", -24, 12, 0.1f, 0, "dB", 0}, {"codec", "Codec", 0, 8, 1, 0, "", 9},
+    {"jitter", "Jitter", 0, 100, 1, 0, "ms", 0},     {"drift", "Clock Drift", -100, 100, 1, 0, "ppm", 0},
+    {"dtx", "DTX", 0, 1, 1, 0, "", 2},               {"fec", "FEC", 0, 1, 1, 0, "", 2},
+    {"bridge", "Second Codec", 0, 8, 1, 0, "", 9},
 };
+constexpr int kParameterTotal = static_cast<int>(std::size(kParameters));
 } // namespace
 
-TEST_CASE("the host sees twelve parameters in order with their names, ranges, defaults and units")
+TEST_CASE("the host sees seventeen parameters in order with their names, ranges, defaults and units")
 {
     LinebirdProcessor processor;
     const auto& params = processor.getParameters();
-    REQUIRE(params.size() == 12);
+    REQUIRE(params.size() == kParameterTotal);
 
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < kParameterTotal; ++i)
     {
         const auto& expected = kParameters[i];
         INFO("parameter " << i << " " << expected.id);
@@ -59,6 +63,8 @@ TEST_CASE("the host sees twelve parameters in order with their names, ranges, de
           "With Signal,Always");
     CHECK(dynamic_cast<juce::AudioParameterChoice*>(params[11])->choices.joinIntoString(",") ==
           "Modelled,G.711,GSM,AMR-NB,AMR-WB,Opus,Speex,G.722,G.729");
+    CHECK(dynamic_cast<juce::AudioParameterChoice*>(params[16])->choices.joinIntoString(",") ==
+          "None,G.711,GSM,AMR-NB,AMR-WB,Opus,Speex,G.722,G.729");
     CHECK(params[10]->getText(params[10]->getValue(), 16) == "0.0");
     CHECK(params[2]->getText(params[2]->getValue(), 16) == "60");
 }

@@ -93,7 +93,8 @@ TEST_CASE("a fresh state loads as the defaults and is written in id order")
     for (auto* child : xml->getChildIterator())
         ids.add(child->getStringAttribute("id"));
     CHECK(ids.joinIntoString(",") ==
-          "bypass,codec,dropouts,gate,leveler,mix,noise,noisemode,output,quality,speaker,type");
+          "bridge,bypass,codec,drift,dropouts,dtx,fec,gate,jitter,leveler,mix,noise,noisemode,output,quality,"
+          "speaker,type");
     load(b, blob);
     CHECK(plain(b.apvts, "type") == static_cast<float>(lineprofile::mobile));
     CHECK(plain(b.apvts, "gate") == 40.0f);
@@ -248,7 +249,7 @@ TEST_CASE("unknown entries are carried through a load and the next save")
     const auto* future = xml->getChildByAttribute("id", "future");
     REQUIRE(future != nullptr);
     CHECK(future->getStringAttribute("value") == "12");
-    CHECK(xml->getNumChildElements() == 13);
+    CHECK(xml->getNumChildElements() == linebird::kParameterCount + 1);
 }
 
 TEST_CASE("a state from before the codecs plays the modelled codec, whatever codec was playing")

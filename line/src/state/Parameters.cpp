@@ -30,13 +30,21 @@ juce::StringArray lineTypeChoices()
     return choices;
 }
 
-// In the order of CodecChoice.
-juce::StringArray codecChoices()
+// In the order of CodecChoice, the first naming the modelled codec: "Modelled" for the codec, "None"
+// for the second codec a call may cross into.
+juce::StringArray codecChoices(const char* first)
 {
-    juce::StringArray choices{"Modelled"};
+    juce::StringArray choices{first};
     for (const auto codec : kRealCodecs)
         choices.add(traitsOf(codec).choice);
     return choices;
+}
+
+constexpr int kCallNetworkVersion = 3;
+
+ParameterDeclaration switchedOff(Param param, const char* id, const char* name)
+{
+    return choice(param, id, name, {"Off", "On"}, 0, kCallNetworkVersion);
 }
 
 std::array<ParameterDeclaration, kParameterCount> declare()
@@ -53,7 +61,12 @@ std::array<ParameterDeclaration, kParameterCount> declare()
         choice(Param::noiseMode, "noisemode", "Noise Mode", {"With Signal", "Always"}, 0),
         percent(Param::mix, "mix", "Mix", 100.0f),
         {Param::output, "output", "Output", -24.0f, 12.0f, 0.1f, 0.0f, "dB", {}, 1},
-        choice(Param::codec, "codec", "Codec", codecChoices(), 0, 2),
+        choice(Param::codec, "codec", "Codec", codecChoices("Modelled"), 0, 2),
+        {Param::jitter, "jitter", "Jitter", 0.0f, 100.0f, 1.0f, 0.0f, "ms", {}, kCallNetworkVersion},
+        {Param::drift, "drift", "Clock Drift", -100.0f, 100.0f, 1.0f, 0.0f, "ppm", {}, kCallNetworkVersion},
+        switchedOff(Param::dtx, "dtx", "DTX"),
+        switchedOff(Param::fec, "fec", "FEC"),
+        choice(Param::bridge, "bridge", "Second Codec", codecChoices("None"), 0, kCallNetworkVersion),
     }};
 }
 

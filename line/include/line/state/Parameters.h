@@ -24,8 +24,13 @@ enum class Param
     mix,
     output,
     codec,
+    jitter,
+    drift,
+    dtx,
+    fec,
+    bridge,
 };
-constexpr int kParameterCount = static_cast<int>(Param::codec) + 1;
+constexpr int kParameterCount = static_cast<int>(Param::bridge) + 1;
 
 // One parameter as every face of the line knows it: the host's layout, the editor's controls, the
 // renderer's --list and --set, the manifest and the Python module. Values are in the parameter's own
@@ -35,7 +40,7 @@ struct ParameterDeclaration
     Param param;
     juce::String id, name;
     float start, end, interval, defaultValue;
-    juce::String unit;         // "%" or "dB"; empty for a choice
+    juce::String unit;         // "%", "dB", "ms" or "ppm"; empty for a choice
     juce::StringArray choices; // empty unless a choice
     int version;               // the plug-in version that brought it, as hosts key automation
 
