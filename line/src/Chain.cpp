@@ -43,14 +43,28 @@ CodecChoice Chain::codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBL
     return codecChoiceFrom(settings[Param::codec]);
 }
 
+CodecPath::Network Chain::networkOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING
+{
+    return {settings[Param::jitter], settings[Param::drift], settings[Param::fec] > 0.5f};
+}
+
 // A change of codec changes the line's latency, and the dry path follows it. The modelled codec's
 // frames pick up from silence, as they do after prepare.
 void Chain::selectCodec(const LineSettings& settings, float quality) noexcept LINEBIRD_NONBLOCKING
 {
     const auto codec = codecPath.playable(codecOf(settings));
+    const auto network = networkOf(settings);
+    const auto latencyBefore = latency();
+    codecPath.setNetwork(network);
     codecPath.select(codec, quality);
+    networkInUse = network;
     if (codec == codecInUse)
+    {
+        // The playout buffer's nominal delay follows the network's jitter.
+        if (latency() != latencyBefore)
+            dry.setLength(latency());
         return;
+    }
     if (codecInUse != CodecChoice::modelled && codec == CodecChoice::modelled)
         frames.clearVoice();
     codecInUse = codec;
@@ -77,6 +91,8 @@ void Chain::prepare(double newSampleRate, const LineSettings& settings)
     if (codecOf(settings) != CodecChoice::modelled)
         codecPath.prepareCodecs();
     codecInUse = codecPath.playable(codecOf(settings));
+    networkInUse = networkOf(settings);
+    codecPath.setNetwork(networkInUse);
     codecPath.select(codecInUse, settings[Param::quality] / 100.0f);
     dry.prepare(std::max(frameSize, codecPath.largestLatency()), latency());
     band.clear();
@@ -362,5 +378,7 @@ void Chain::publishReadOuts(const BlockSettings& block, bool anyOpen,
     if (!block.bypassOn && calling)
         callTime += static_cast<double>(samples) / sampleRate;
     readOuts.callSeconds.store(callTime);
+    readOuts.bufferDelayMs.store(
+        codecPath.isBuffering() ? static_cast<float>(1000.0 * codecPath.bufferDelay() / sampleRate) : -1.0f);
 }
 } // namespace linebird

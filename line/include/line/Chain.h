@@ -36,6 +36,9 @@ struct ReadOuts
     std::atomic<float> outputLevelDb{PeakHold::kFloorDb};
     std::atomic<int> lineStatus{0};
     std::atomic<double> callSeconds{0.0};
+    // Over a packet network: the delay the far end's playout buffer plays with, in milliseconds;
+    // below 0 with no buffer.
+    std::atomic<float> bufferDelayMs{-1.0f};
 };
 
 // The whole line for one or two channels: the mono sum of the input through every stage to the far
@@ -63,11 +66,11 @@ public:
 
     // How late the output is against the input, in samples: one frame of the modelled line, or the
     // real codec's path.
-    int latency() const noexcept { return latencyFor(codecInUse); }
+    int latency() const noexcept { return latencyFor(codecInUse, networkInUse); }
     // The latency the line will have once these settings play, at the prepared rate.
     int latencyFor(const LineSettings& settings) const noexcept
     {
-        return latencyFor(codecPath.playable(codecOf(settings)));
+        return latencyFor(codecPath.playable(codecOf(settings)), networkOf(settings));
     }
     int frameHop() const noexcept { return frameSize / 2; }
 
@@ -92,6 +95,8 @@ public:
     bool playsRealCodec() const noexcept { return codecPath.isActive(); }
     const CodecPath::Counts& codecPackets() const noexcept { return codecPath.counts(); }
     CodecPath::Slots packetSlots() const noexcept { return codecPath.slots(); }
+    // Whether the packets went through the playout buffer, which moves them from their slots.
+    bool buffersPackets() const noexcept { return codecPath.isBuffering(); }
     // For offline renders and tests: hears every packet on the processing thread.
     void setPacketListener(CodecPath::PacketListener* listener) noexcept
     {
@@ -117,9 +122,10 @@ private:
 
     static int profileIndexOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
     static CodecChoice codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
-    int latencyFor(CodecChoice codec) const noexcept
+    static CodecPath::Network networkOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
+    int latencyFor(CodecChoice codec, const CodecPath::Network& network) const noexcept
     {
-        return codec == CodecChoice::modelled ? frameSize : codecPath.latencyOf(codec);
+        return codec == CodecChoice::modelled ? frameSize : codecPath.latencyOf(codec, network);
     }
     void selectCodec(const LineSettings& settings, float quality) noexcept LINEBIRD_NONBLOCKING;
     bool sendRunThroughCodec(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING;
@@ -154,6 +160,7 @@ private:
     FrameEngine frames;
     CodecPath codecPath;
     CodecChoice codecInUse = CodecChoice::modelled;
+    CodecPath::Network networkInUse;
     Speaker speaker;
     Room room;
     PostFilters post;

@@ -142,4 +142,10 @@ std::unique_ptr<VoiceCodec> makeVoiceCodec(CodecChoice codec)
     const auto* entry = codecmodule::loaded().entry.load(std::memory_order_acquire);
     return std::unique_ptr<VoiceCodec>(entry != nullptr ? entry->make(codec) : nullptr);
 }
+
+std::unique_ptr<TimeScaler> makeTimeScaler()
+{
+    const auto* entry = codecmodule::loaded().entry.load(std::memory_order_acquire);
+    return std::unique_ptr<TimeScaler>(entry != nullptr ? entry->makeTimeScaler() : nullptr);
+}
 } // namespace linebird

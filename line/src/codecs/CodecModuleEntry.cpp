@@ -29,6 +29,6 @@ extern "C" __attribute__((visibility("default"))) const linebird::CodecModuleEnt
 LINEBIRD_CODEC_MODULE_ENTRY()
 {
     static const linebird::CodecModuleEntry entry{linebird::kCodecModuleInterface, LINEBIRD_VERSION,
-                                                  &linebird::make};
+                                                  &linebird::make, &linebird::newPicolaTimeScaler};
     return &entry;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "line/codecs/TimeScaler.h"
 #include "line/codecs/VoiceCodec.h"
 
 namespace linebird
@@ -12,10 +13,15 @@ struct CodecModuleEntry
     const char* version;
     // A new codec of a real kind, for the caller to own; nullptr for the modelled codec.
     VoiceCodec* (*make)(CodecChoice codec);
+    // A new time scaler for a playout buffer, for the caller to own.
+    TimeScaler* (*makeTimeScaler)();
 };
 
+// The module's own time scaler, on spandsp.
+TimeScaler* newPicolaTimeScaler();
+
 // Raised whenever CodecModuleEntry or VoiceCodec changes shape.
-constexpr int kCodecModuleInterface = 1;
+constexpr int kCodecModuleInterface = 2;
 } // namespace linebird
 
 // The module's one exported symbol, and its name as the loader looks it up.

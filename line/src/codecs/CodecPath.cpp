@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 
 namespace linebird
 {
@@ -38,6 +39,40 @@ std::int16_t toSample(float x) noexcept
 {
     return static_cast<std::int16_t>(std::clamp(std::lrint(x * 32768.0f), -32768L, 32767L));
 }
+
+// The share of the network's delays the playout buffer sets out to wait for: the one it learns
+// to aim at, as the last second's delays show it.
+constexpr double kAimedShare = 0.98;
+
+// The clock drift's control reaches this far either way.
+constexpr float kLargestDrift = 100.0f;
+
+// The buffer corrects its delay once it is this share of a packet off its aim, and stops once it
+// is within the second share.
+constexpr double kStartCorrecting = 0.25, kStopCorrecting = 1.0 / 16.0;
+
+// Below this peak a packet is a pause in the speech, where the buffer may play at twice or half
+// the speed unheard: -30 dBFS.
+constexpr int kQuietPeak = 1036;
+// A packet whose peak stands this far over its RMS holds a click or a plosive, which stretching
+// would smear: it passes as it came.
+constexpr double kTransientCrest = 6.0;
+// In speech the buffer plays at most this much faster or slower, as receivers do between pauses.
+constexpr double kSpeechSqueeze = 0.2, kSpeechStretch = 0.25;
+
+// The sender's clock runs `ppm` apart from the receiver's: its converter takes codecRate x (1 +
+// ppm / 1e6) samples a second of the host's. As a fraction in as small terms as speex takes.
+std::pair<spx_uint32_t, spx_uint32_t> driftedRatio(int hostRate, int codecRate, float ppm) noexcept
+{
+    const auto divisor = std::gcd(hostRate, codecRate);
+    const auto in = static_cast<std::uint64_t>(hostRate / divisor);
+    const auto out = static_cast<std::uint64_t>(codecRate / divisor);
+    constexpr std::uint64_t kLargestTerm = 0xffffffffULL;
+    const auto scale = std::min<std::uint64_t>(1000000, kLargestTerm / (2 * std::max(in, out)));
+    const auto shifted = static_cast<std::uint64_t>(
+        std::llround(static_cast<double>(scale) * (1.0 + static_cast<double>(ppm) * 1e-6)));
+    return {static_cast<spx_uint32_t>(in * scale), static_cast<spx_uint32_t>(out * shifted)};
+}
 } // namespace
 
 CodecPath::CodecPath(juce::int64 lineSeed) : channel(lineSeed) {}
@@ -50,6 +85,15 @@ void CodecPath::makeResamplers()
     for (size_t slot = 0; slot < down.size(); ++slot)
     {
         const auto codecRate = static_cast<spx_uint32_t>(kCodecRates[slot]);
+        int made = 0;
+        driftedDown[slot].reset(speex_resampler_init(1, host, codecRate, kResamplerQuality, &made));
+        // Its tables and memory grown once to the largest drift's, so that no setting needs more.
+        for (const auto ppm : {kLargestDrift, -kLargestDrift, 0.0f})
+        {
+            const auto [in, out] = driftedRatio(static_cast<int>(host), kCodecRates[slot], ppm);
+            speex_resampler_set_rate_frac(driftedDown[slot].get(), in, out, host, codecRate);
+        }
+        driftSet = 0.0f;
         down[slot].reset();
         up[slot].reset();
         downDelay[slot] = upDelay[slot] = 0;
@@ -90,12 +134,23 @@ void CodecPath::prepare(double newHostRate, int largestRun)
     // faster codec rate, and a few more as the resampler rounds.
     const auto codecSamplesPerRun = static_cast<size_t>(std::ceil(largestRun * 16000.0 / hostRate)) + 16;
     atCodecRate.assign(codecSamplesPerRun, 0.0f);
-    decodedAtCodecRate.assign(largestFrame, 0.0f);
+    const auto largestScaled = static_cast<size_t>(
+        std::ceil(TimeScaler::kLargestRate * static_cast<float>(largestFrame)) + 2 * largestFrame + 64);
+    decodedAtCodecRate.assign(largestScaled, 0.0f);
     packetInput.assign(largestFrame, 0);
     decoded.assign(largestFrame, 0);
+    scaled.assign(largestScaled, 0);
     packet.assign(largestPacket, 0);
-    // A change of codec may lengthen the queue by the difference of their latencies.
-    queue.assign(static_cast<size_t>(2 * largestPriming + 2 * largestRun + largestLatency() + 64), 0.0f);
+    playout.prepare(static_cast<int>(largestPacket), static_cast<int>(largestFrame));
+    delays.reset(channel.delayDraws());
+    // A change of codec may lengthen the queue by the difference of their latencies; the playout
+    // buffer starts it with its nominal delay, and a packet stretched to twice its length may
+    // come out of the time scaler with the voice it held back.
+    const auto largestScaledAtHost =
+        static_cast<int>(std::ceil(static_cast<double>(largestScaled) * hostRate / 8000.0));
+    queue.assign(static_cast<size_t>(2 * largestPriming + 2 * largestRun + largestLatency() +
+                                     largestScaledAtHost + 64),
+                 0.0f);
     packetCounts = {};
     channel.reset();
     packetIndex = 0;
@@ -117,6 +172,7 @@ bool CodecPath::prepareCodecs()
         codec->prepare();
         codecs[static_cast<size_t>(choice) - 1] = std::move(codec);
     }
+    scaler = makeTimeScaler();
     ready.store(true, std::memory_order_release);
     return true;
 }
@@ -126,14 +182,86 @@ int CodecPath::primingFor(const CodecTraits& traits) const noexcept
     return static_cast<int>(std::ceil(traits.frameSamples * hostRate / traits.sampleRate)) + kPrimingSlack;
 }
 
-int CodecPath::latencyOf(CodecChoice codec) const noexcept LINEBIRD_NONBLOCKING
+int CodecPath::latencyOf(CodecChoice codec, const Network& over) const noexcept LINEBIRD_NONBLOCKING
 {
-    return latencies[static_cast<size_t>(codec)];
+    const auto fixed = latencies[static_cast<size_t>(codec)];
+    if (!buffers(codec, over))
+        return fixed;
+    return fixed + static_cast<int>(std::lrint(bufferAim(traitsOf(codec), over)));
 }
 
 int CodecPath::largestLatency() const noexcept
 {
-    return *std::max_element(latencies.begin(), latencies.end());
+    const Network jumpiest{100.0f, 0.0f, true};
+    int largest = 0;
+    for (const auto choice : kRealCodecs)
+        largest = std::max(largest, latencyOf(choice, jumpiest));
+    return largest;
+}
+
+bool CodecPath::buffers(CodecChoice codec, const Network& over) noexcept LINEBIRD_NONBLOCKING
+{
+    if (codec == CodecChoice::modelled || traitsOf(codec).poorLinkFlipsBits)
+        return false;
+    return over.jitterMs > 0.0f || over.driftPpm != 0.0f || over.recovery;
+}
+
+double CodecPath::packetSpacing(const CodecTraits& traits) const noexcept LINEBIRD_NONBLOCKING
+{
+    return traits.frameSamples * hostRate / traits.sampleRate;
+}
+
+// The buffer keeps half a packet in hand beyond the delays it waits for, so that it can correct
+// its delay before a clock drifting apart makes a packet late; with in-band recovery it waits a
+// packet more, so that the packet after a lost one is there to rebuild it from.
+double CodecPath::bufferMargin(const CodecTraits& traits,
+                               const Network& over) const noexcept LINEBIRD_NONBLOCKING
+{
+    return packetSpacing(traits) * (over.recovery ? 1.5 : 0.5);
+}
+
+// Its nominal delay beyond the fixed path's: what it starts at, and what the line announces.
+double CodecPath::bufferAim(const CodecTraits& traits,
+                            const Network& over) const noexcept LINEBIRD_NONBLOCKING
+{
+    const auto jitter =
+        NetworkDelay::quantile(kAimedShare, static_cast<double>(over.jitterMs)) * hostRate / 1000.0;
+    return jitter + bufferMargin(traits, over);
+}
+
+double CodecPath::bufferTarget() const noexcept LINEBIRD_NONBLOCKING
+{
+    if (!buffering)
+        return 0.0;
+    return playout.target() - packetSpacing(current->traits());
+}
+
+void CodecPath::setNetwork(const Network& over) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto wasBuffering = buffers(selected, network);
+    const auto wasDrifting = network.driftPpm != 0.0f;
+    network = over;
+    if (over.driftPpm != driftSet)
+        setDrift(over.driftPpm);
+    // The sender's converter is another one while its clock runs apart.
+    if (current != nullptr &&
+        (buffers(selected, network) != wasBuffering || (buffering && wasDrifting != (over.driftPpm != 0.0f))))
+        restart();
+    else if (buffering)
+        playout.setMargin(bufferMargin(current->traits(), network));
+}
+
+void CodecPath::setDrift(float ppm) noexcept LINEBIRD_NONBLOCKING
+{
+    driftSet = std::clamp(ppm, -kLargestDrift, kLargestDrift);
+    const auto host = static_cast<int>(std::lrint(hostRate));
+    for (size_t slot = 0; slot < driftedDown.size(); ++slot)
+    {
+        const auto [in, out] = driftedRatio(host, kCodecRates[slot], driftSet);
+        LINEBIRD_UNCHECKED_CALL(speex_resampler_set_rate_frac(driftedDown[slot].get(), in, out,
+                                                              static_cast<spx_uint32_t>(host),
+                                                              static_cast<spx_uint32_t>(kCodecRates[slot]));)
+    }
 }
 
 // From the modelled codec, or back to it, the path starts afresh. From one real codec to another
@@ -144,7 +272,8 @@ void CodecPath::select(CodecChoice codec, float quality) noexcept LINEBIRD_NONBL
     const auto playing = playable(codec);
     asked = playing;
     askedQuality = quality;
-    if (playing != selected && (current == nullptr || playing == CodecChoice::modelled))
+    const auto smoothly = !buffers(selected, network) && !buffers(playing, network);
+    if (playing != selected && (current == nullptr || playing == CodecChoice::modelled || !smoothly))
     {
         selected = playing;
         current = playing == CodecChoice::modelled ? nullptr : codecs[static_cast<size_t>(playing) - 1].get();
@@ -160,7 +289,7 @@ void CodecPath::select(CodecChoice codec, float quality) noexcept LINEBIRD_NONBL
 // meanwhile starts from silence.
 void CodecPath::changeCodec() noexcept LINEBIRD_NONBLOCKING
 {
-    const auto oldLatency = latencyOf(selected);
+    const auto oldLatency = latencyOf(selected, network);
     const auto oldSlot = rateSlot(current->traits().sampleRate);
     selected = asked;
     current = codecs[static_cast<size_t>(selected) - 1].get();
@@ -172,7 +301,7 @@ void CodecPath::changeCodec() noexcept LINEBIRD_NONBLOCKING
         LINEBIRD_UNCHECKED_CALL(if (currentDown != nullptr) speex_resampler_reset_mem(currentDown);
                                 if (currentUp != nullptr) speex_resampler_reset_mem(currentUp);)
 
-    const auto change = latencyOf(selected) - oldLatency;
+    const auto change = latencyOf(selected, network) - oldLatency;
     queueFill = std::max(0, queueFill + std::min(change, 0));
     fadeOutQueueEnd();
     const auto size = static_cast<int>(queue.size());
@@ -200,6 +329,7 @@ void CodecPath::restart() noexcept LINEBIRD_NONBLOCKING
     firstPacketHere = packetIndex;
     takenHere = 0;
     std::fill(queue.begin(), queue.end(), 0.0f);
+    buffering = false;
     if (current == nullptr)
     {
         queueFill = 0;
@@ -211,6 +341,32 @@ void CodecPath::restart() noexcept LINEBIRD_NONBLOCKING
     LINEBIRD_UNCHECKED_CALL(if (currentDown != nullptr) speex_resampler_reset_mem(currentDown);
                             if (currentUp != nullptr) speex_resampler_reset_mem(currentUp);)
     queueFill = primingFor(current->traits());
+    if (buffers(selected, network))
+        restartBuffer();
+}
+
+// The playout buffer starts empty at its nominal delay: the queue holds that much silence more
+// than the fixed path's packet, and the first packet is due when it has played.
+void CodecPath::restartBuffer() noexcept LINEBIRD_NONBLOCKING
+{
+    const auto& traits = current->traits();
+    const auto aim = static_cast<int>(std::lrint(bufferAim(traits, network)));
+    buffering = true;
+    queueFill += aim;
+    queued = queueFill;
+    inputTaken = outputTaken = 0;
+    nextToPlay = packetIndex;
+    packetStartedAt = lastArrival = 0.0;
+    adjusting = false;
+    heardCount = 0;
+    playingDelay = queueFill - packetSpacing(traits);
+    playout.reset(packetSpacing(traits), static_cast<double>(queueFill), bufferMargin(traits, network));
+    scaler->reset(traits.sampleRate);
+    if (network.driftPpm != 0.0f)
+    {
+        currentDown = driftedDown[static_cast<size_t>(rateSlot(traits.sampleRate))].get();
+        LINEBIRD_UNCHECKED_CALL(speex_resampler_reset_mem(currentDown);)
+    }
 }
 
 void CodecPath::processRun(float* samples, int count) noexcept LINEBIRD_NONBLOCKING
@@ -246,13 +402,21 @@ CodecPath::Filled CodecPath::fillPacket(const float* samples, int count) noexcep
         taken = static_cast<int>(in);
         made = static_cast<int>(out);
     }
+    if (packetFill == 0)
+        packetStartedAt = static_cast<double>(inputTaken);
+    inputTaken += taken;
     for (int i = 0; i < made; ++i)
         packetInput[static_cast<size_t>(packetFill++)] = toSample(atCodecRate[static_cast<size_t>(i)]);
     if (packetFill == frameSamples)
     {
-        passPacket();
-        fromCodecRate();
         packetFill = 0;
+        if (buffering)
+        {
+            sendPacket();
+            return {taken, made};
+        }
+        passPacket();
+        fromCodecRate(decoded.data(), frameSamples);
         if (asked != selected)
             changeCodec();
     }
@@ -291,9 +455,13 @@ PacketRecord CodecPath::carry(int bytes) noexcept LINEBIRD_NONBLOCKING
         if (record.hit != PacketHit::none)
             record.fate = PacketFate::damaged;
     }
+    return record;
+}
+
+void CodecPath::settle(PacketRecord& record) noexcept LINEBIRD_NONBLOCKING
+{
     sinceConcealed = record.concealed ? 0 : sinceConcealed + 1;
     record.recovering = !record.concealed && sinceConcealed <= current->traits().recoveryPackets;
-    return record;
 }
 
 void CodecPath::count(const PacketRecord& record) noexcept LINEBIRD_NONBLOCKING
@@ -310,7 +478,8 @@ void CodecPath::count(const PacketRecord& record) noexcept LINEBIRD_NONBLOCKING
 void CodecPath::passPacket() noexcept LINEBIRD_NONBLOCKING
 {
     const auto bytes = current->encode(packetInput.data(), packet.data());
-    const auto record = carry(bytes);
+    auto record = carry(bytes);
+    settle(record);
     count(record);
     if (record.fate == PacketFate::lost || record.hit == PacketHit::late)
         current->conceal(decoded.data());
@@ -319,15 +488,136 @@ void CodecPath::passPacket() noexcept LINEBIRD_NONBLOCKING
     else
         current->decode(packet.data(), bytes, decoded.data());
     if (packetListener != nullptr)
-        packetListener->packetPassed({packetInput.data(), packet.data(), bytes, record, decoded.data()});
+    {
+        // The packet plays in its slot, as long as it lasted.
+        const auto fixed = slots();
+        const auto voiceAt = static_cast<double>(record.index) * fixed.samplesPerPacket - fixed.offset;
+        const auto sentAt = static_cast<double>(inputTaken);
+        const PacketTiming timing{voiceAt, sentAt, sentAt, voiceAt + latency(), fixed.samplesPerPacket};
+        packetListener->packetPassed(
+            {packetInput.data(), packet.data(), bytes, record, decoded.data(), timing});
+    }
 }
 
-void CodecPath::fromCodecRate() noexcept LINEBIRD_NONBLOCKING
+// The sender's side of the playout buffer: the packet leaves, and the network decides when it
+// arrives. A packet lost, or late on a poor link, never arrives in time.
+void CodecPath::sendPacket() noexcept LINEBIRD_NONBLOCKING
 {
-    const auto frameSamples = current->traits().frameSamples;
+    auto& slot = playout.slotFor(packetIndex);
+    slot.bytes = current->encode(packetInput.data(), slot.data);
+    std::copy_n(packetInput.data(), current->traits().frameSamples, slot.input);
+    slot.record = carry(slot.bytes);
+    slot.startedAt = packetStartedAt;
+    slot.sentAt = static_cast<double>(inputTaken);
+    const auto delay = delays.next(static_cast<double>(network.jitterMs)) * hostRate / 1000.0;
+    const auto arrives = !slot.record.concealed;
+    slot.arrivesAt = arrives ? slot.sentAt + delay : PlayoutBuffer::kNever;
+    if (arrives)
+    {
+        packetCounts.reordered += slot.arrivesAt < lastArrival ? 1 : 0;
+        lastArrival = slot.arrivesAt;
+    }
+    playout.sent(slot.record.index);
+}
+
+// Packets play in turn as the output needs them; each is due when the voice before it, and any
+// the time scaler holds back, has played.
+void CodecPath::playUntil(juce::int64 needed) noexcept LINEBIRD_NONBLOCKING
+{
+    // A packet stretched or squeezed always yields some voice within a few packets; the bound
+    // only keeps a fault from hanging the audio thread.
+    for (int tries = 0; queued < needed && tries < 64; ++tries)
+        playNext();
+}
+
+double CodecPath::heldBack() const noexcept LINEBIRD_NONBLOCKING
+{
+    const auto& traits = current->traits();
+    return scaler->held() * static_cast<double>(scaler->currentRate()) * hostRate / traits.sampleRate;
+}
+
+// The receiver's side: the packet due now is decoded if it has arrived, and concealed if it has not
+// (lost, or too late: it is then thrown away when it comes). The voice is then stretched or
+// squeezed towards the delay the buffer aims at.
+void CodecPath::playNext() noexcept LINEBIRD_NONBLOCKING
+{
+    const auto& traits = current->traits();
+    const auto due = static_cast<double>(queued) + heldBack();
+    playout.learnArrivalsBy(due);
+    const auto index = nextToPlay++;
+    const auto* arrival = playout.sentBy(index, due);
+
+    PacketRecord record;
+    record.index = index;
+    if (arrival != nullptr)
+        record = arrival->record;
+    if (arrival == nullptr || (!record.concealed && arrival->arrivesAt > due))
+    {
+        record.fate = PacketFate::damaged;
+        record.hit = PacketHit::late;
+        record.concealed = true;
+    }
+    if (record.concealed)
+        current->conceal(decoded.data());
+    else
+        current->decode(arrival->data, arrival->bytes, decoded.data());
+    settle(record);
+    count(record);
+
+    playingDelay = playout.delayOf(index, due) - packetSpacing(traits);
+    const auto error = playout.target() - playout.delayOf(index, due);
+    scaler->setRate(playoutRate(decoded.data(), traits.frameSamples, error));
+    const auto made = scaler->process(decoded.data(), traits.frameSamples, scaled.data());
+    const auto rate = static_cast<double>(scaler->currentRate());
+    packetCounts.stretched += (rate - 1.0) * packetSpacing(traits);
+
+    const PacketTiming timing{arrival != nullptr ? arrival->startedAt - slots().offset : 0.0,
+                              arrival != nullptr ? arrival->sentAt : 0.0,
+                              arrival != nullptr ? arrival->arrivesAt : PlayoutBuffer::kNever,
+                              due + upDelay[static_cast<size_t>(rateSlot(traits.sampleRate))],
+                              rate * packetSpacing(traits)};
+    heardPackets[static_cast<size_t>(heardCount++ % static_cast<juce::int64>(heardPackets.size()))] = {
+        timing.playedAt, statusHeardIn(record)};
+    if (packetListener != nullptr)
+        packetListener->packetPassed(
+            {arrival != nullptr ? arrival->input : nullptr, arrival != nullptr ? arrival->data : nullptr,
+             arrival != nullptr ? arrival->bytes : 0, record, decoded.data(), timing});
+    fromCodecRate(scaled.data(), made);
+}
+
+// In pauses the buffer corrects at up to twice or half the speed, in speech far more gently, and
+// never across a click or a plosive.
+float CodecPath::playoutRate(const std::int16_t* samples, int count,
+                             double error) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto spacing = packetSpacing(current->traits());
+    if (std::abs(error) < spacing * (adjusting ? kStopCorrecting : kStartCorrecting))
+    {
+        adjusting = false;
+        return 1.0f;
+    }
+    adjusting = true;
+    int peak = 0;
+    double energy = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        energy += static_cast<double>(samples[i]) * samples[i];
+    }
+    const auto share = error / spacing;
+    if (peak < kQuietPeak)
+        return static_cast<float>(
+            1.0 + std::clamp(share, 1.0 / TimeScaler::kLargestRate - 1.0, TimeScaler::kLargestRate - 1.0));
+    if (peak > kTransientCrest * std::sqrt(energy / count))
+        return 1.0f;
+    return static_cast<float>(1.0 + std::clamp(share, -kSpeechSqueeze, kSpeechStretch));
+}
+
+void CodecPath::fromCodecRate(const std::int16_t* samples, int count) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto frameSamples = count;
     for (int i = 0; i < frameSamples; ++i)
-        decodedAtCodecRate[static_cast<size_t>(i)] =
-            static_cast<float>(decoded[static_cast<size_t>(i)]) / 32768.0f;
+        decodedAtCodecRate[static_cast<size_t>(i)] = static_cast<float>(samples[i]) / 32768.0f;
 
     const auto size = static_cast<int>(queue.size());
     auto write = (queueRead + queueFill) % size;
@@ -336,6 +626,7 @@ void CodecPath::fromCodecRate() noexcept LINEBIRD_NONBLOCKING
         for (int i = 0; i < frameSamples; ++i, write = (write + 1) % size)
             queue[static_cast<size_t>(write)] = decodedAtCodecRate[static_cast<size_t>(i)];
         queueFill += frameSamples;
+        queued += frameSamples;
         return;
     }
     // Into the ring in at most two straight runs.
@@ -350,12 +641,16 @@ void CodecPath::fromCodecRate() noexcept LINEBIRD_NONBLOCKING
         input += taken;
         left -= taken;
         queueFill += static_cast<int>(made);
+        queued += static_cast<int>(made);
         write = (write + static_cast<int>(made)) % size;
     }
 }
 
 void CodecPath::takeOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCKING
 {
+    if (buffering)
+        playUntil(outputTaken + count);
+    outputTaken += count;
     const auto size = static_cast<int>(queue.size());
     const auto available = std::min(count, queueFill);
     for (int i = 0; i < available; ++i)
@@ -375,6 +670,8 @@ linestatus::Status CodecPath::heardStatus() const noexcept LINEBIRD_NONBLOCKING
 {
     if (current == nullptr)
         return linestatus::onCall;
+    if (buffering)
+        return bufferedStatus();
     const auto& traits = current->traits();
     const auto slot = static_cast<size_t>(rateSlot(traits.sampleRate));
     const auto into = static_cast<double>(takenHere - primingFor(traits) - upDelay[slot]);
@@ -396,5 +693,18 @@ CodecPath::Slots CodecPath::slots() const noexcept
     const auto ratio = hostRate / traits.sampleRate;
     const auto slot = static_cast<size_t>(rateSlot(traits.sampleRate));
     return {traits.frameSamples * ratio, downDelay[slot] + traits.delay * ratio};
+}
+
+// The packet last to begin playing in the output by now.
+linestatus::Status CodecPath::bufferedStatus() const noexcept LINEBIRD_NONBLOCKING
+{
+    const auto size = static_cast<juce::int64>(heardPackets.size());
+    for (auto k = heardCount - 1; k >= std::max<juce::int64>(0, heardCount - size); --k)
+    {
+        const auto& played = heardPackets[static_cast<size_t>(k % size)];
+        if (played.playedAt <= static_cast<double>(outputTaken))
+            return played.status;
+    }
+    return linestatus::onCall;
 }
 } // namespace linebird

@@ -23,6 +23,7 @@ juce::int64 streamSeed(juce::int64 lineSeed, std::uint64_t stream) noexcept
 
 constexpr std::uint64_t kFateStream = 0x6c696e6b;   // the link's states
 constexpr std::uint64_t kPacketStream = 0x62697473; // each packet's own draws
+constexpr std::uint64_t kDelayStream = 0x6a697474;  // the network's delays
 } // namespace
 
 // The shapes below were chosen by ear and checked against long renders: a little loss in short
@@ -98,5 +99,10 @@ LinkState PacketChannel::next(float dropouts) noexcept LINEBIRD_NONBLOCKING
 LineRandom PacketChannel::packetDraws(juce::int64 packetIndex) const noexcept LINEBIRD_NONBLOCKING
 {
     return LineRandom(streamSeed(seed, kPacketStream ^ mixed(static_cast<std::uint64_t>(packetIndex))));
+}
+
+LineRandom PacketChannel::delayDraws() const noexcept LINEBIRD_NONBLOCKING
+{
+    return LineRandom(streamSeed(seed, kDelayStream));
 }
 } // namespace linebird

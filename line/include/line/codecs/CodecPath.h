@@ -4,7 +4,10 @@
 #include "line/LineStatus.h"
 #include "line/Nonblocking.h"
 #include "line/codecs/CHandle.h"
+#include "line/codecs/NetworkDelay.h"
 #include "line/codecs/PacketChannel.h"
+#include "line/codecs/PlayoutBuffer.h"
+#include "line/codecs/TimeScaler.h"
 #include "line/codecs/VoiceCodec.h"
 
 #include <speex/speex_resampler.h>
@@ -25,12 +28,27 @@ namespace linebird
 // packet's worth of silence, so the path's delay is fixed: the resamplers', that one packet's and
 // the codec's own look-ahead.
 //
+// On a jumpy packet network, or with the two ends' clocks apart, the packets instead cross the
+// network with delays of their own and wait in the far end's playout buffer, which plays each in
+// its turn, conceals one that comes too late, and stretches or squeezes the voice to wait longer or
+// catch up. The path's delay is then the nominal one the buffer starts at, and the voice moves
+// around it as the buffer adapts.
+//
 // The buffers are sized in prepare and the codecs made in prepareCodecs, every codec at once, so
 // switching codecs while playing allocates nothing; each codec keeps its own history. Until the
 // codecs are made, a real codec asked for plays as the modelled one.
 class CodecPath
 {
 public:
+    // Where a packet's voice went, in host samples from the path's start: where its voice began in
+    // the input, when it left the sender and arrived (never, for a lost one), where it began to
+    // play in the path's output (later than its voice by the path's latency, when the buffer plays
+    // at its nominal delay) and for how long, stretched or squeezed.
+    struct PacketTiming
+    {
+        double voiceAt, sentAt, arrivedAt, playedAt, playedFor;
+    };
+
     // One packet as it passed: the codec's input, the bytes that reached the far end's decoder and
     // what it played, with the packet's record.
     struct PacketPass
@@ -40,6 +58,7 @@ public:
         int bytes;
         const PacketRecord& record;
         const std::int16_t* decoded;
+        const PacketTiming& timing;
     };
     struct PacketListener
     {
@@ -52,10 +71,23 @@ public:
     struct Counts
     {
         juce::int64 packets = 0, lost = 0, damaged = 0, concealed = 0, concealedRuns = 0;
+        // Through the playout buffer: packets that overtook the one sent before them, and the
+        // time the voice was stretched (above 0) or squeezed, in host samples.
+        juce::int64 reordered = 0;
+        double stretched = 0.0;
+    };
+
+    // The packet network a call crosses: its jitter (the mean of each packet's delay beyond the
+    // fastest), how far the sender's clock runs from the receiver's, and whether the codec's
+    // in-band recovery is on. Radio codecs keep their circuit's fixed timing.
+    struct Network
+    {
+        float jitterMs = 0.0f, driftPpm = 0.0f;
+        bool recovery = false;
     };
 
     // Where packet k's voice is heard in the line's output, lined up with its input: from
-    // k x samplesPerPacket - offset, in host samples.
+    // k x samplesPerPacket - offset, in host samples, unless the playout buffer moves it.
     struct Slots
     {
         double samplesPerPacket = 0.0, offset = 0.0;
@@ -85,10 +117,22 @@ public:
     void select(CodecChoice codec, float quality) noexcept LINEBIRD_NONBLOCKING;
     bool isActive() const noexcept { return current != nullptr; }
 
-    // How late the voice comes back, in host samples, through the codec selected or any codec.
-    int latency() const noexcept LINEBIRD_NONBLOCKING { return latencyOf(asked); }
-    int latencyOf(CodecChoice codec) const noexcept LINEBIRD_NONBLOCKING;
+    // How late the voice comes back, in host samples, through the codec selected or any codec,
+    // with the buffer's nominal delay over a network.
+    int latency() const noexcept LINEBIRD_NONBLOCKING { return latencyOf(asked, network); }
+    int latencyOf(CodecChoice codec, const Network& over) const noexcept LINEBIRD_NONBLOCKING;
     int largestLatency() const noexcept;
+
+    // From the next packet; a change that puts the playout buffer in or takes it out starts the
+    // path afresh.
+    void setNetwork(const Network& over) noexcept LINEBIRD_NONBLOCKING;
+    // Whether the codec's packets go through the playout buffer over this network.
+    static bool buffers(CodecChoice codec, const Network& over) noexcept LINEBIRD_NONBLOCKING;
+    bool isBuffering() const noexcept LINEBIRD_NONBLOCKING { return buffering; }
+    // The playout delay the buffer aims at and the one it plays with now, in host samples beyond
+    // the packet's own length.
+    double bufferTarget() const noexcept LINEBIRD_NONBLOCKING;
+    double bufferDelay() const noexcept LINEBIRD_NONBLOCKING { return playingDelay; }
 
     // The dropouts control's share, which the link's channel follows from the next packet.
     void setDropouts(float share) noexcept LINEBIRD_NONBLOCKING { dropouts = share; }
@@ -118,16 +162,31 @@ private:
     void changeCodec() noexcept LINEBIRD_NONBLOCKING;
     void fadeOutQueueEnd() noexcept LINEBIRD_NONBLOCKING;
     void passPacket() noexcept LINEBIRD_NONBLOCKING;
-    void fromCodecRate() noexcept LINEBIRD_NONBLOCKING;
+    void fromCodecRate(const std::int16_t* samples, int count) noexcept LINEBIRD_NONBLOCKING;
     void takeOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
     PacketRecord carry(int bytes) noexcept LINEBIRD_NONBLOCKING;
+    void settle(PacketRecord& record) noexcept LINEBIRD_NONBLOCKING;
     void count(const PacketRecord& record) noexcept LINEBIRD_NONBLOCKING;
     int primingFor(const CodecTraits& traits) const noexcept;
+
+    // The playout buffer's side.
+    double bufferAim(const CodecTraits& traits, const Network& over) const noexcept LINEBIRD_NONBLOCKING;
+    double bufferMargin(const CodecTraits& traits, const Network& over) const noexcept LINEBIRD_NONBLOCKING;
+    double packetSpacing(const CodecTraits& traits) const noexcept LINEBIRD_NONBLOCKING;
+    void restartBuffer() noexcept LINEBIRD_NONBLOCKING;
+    void setDrift(float ppm) noexcept LINEBIRD_NONBLOCKING;
+    void sendPacket() noexcept LINEBIRD_NONBLOCKING;
+    void playUntil(juce::int64 needed) noexcept LINEBIRD_NONBLOCKING;
+    void playNext() noexcept LINEBIRD_NONBLOCKING;
+    double heldBack() const noexcept LINEBIRD_NONBLOCKING;
+    linestatus::Status bufferedStatus() const noexcept LINEBIRD_NONBLOCKING;
+    float playoutRate(const std::int16_t* samples, int count, double error) noexcept LINEBIRD_NONBLOCKING;
 
     double hostRate = 48000.0;
     std::array<std::unique_ptr<VoiceCodec>, kRealCodecs.size()> codecs;
     std::array<int, kCodecChoices> latencies{}; // by choice; the modelled codec's stays 0
     std::array<Resampler, 2> down, up;          // for 8 and 16 kHz codecs
+    std::array<Resampler, 2> driftedDown;       // the sender's, when its clock runs apart
     std::array<int, 2> resamplerDelay{}, downDelay{}, upDelay{};
 
     std::atomic<bool> ready{false};
@@ -138,7 +197,7 @@ private:
     SpeexResamplerState* currentUp = nullptr;
 
     std::vector<float> atCodecRate, decodedAtCodecRate;
-    std::vector<std::int16_t> packetInput, decoded;
+    std::vector<std::int16_t> packetInput, decoded, scaled;
     std::vector<std::uint8_t> packet;
     int packetFill = 0;
 
@@ -156,5 +215,24 @@ private:
     bool lastConcealed = false;
     Counts packetCounts;
     PacketListener* packetListener = nullptr;
+
+    Network network;
+    bool buffering = false;
+    float driftSet = 0.0f;
+    NetworkDelay delays;
+    PlayoutBuffer playout;
+    std::unique_ptr<TimeScaler> scaler;
+    bool adjusting = false;
+    juce::int64 inputTaken = 0, queued = 0, outputTaken = 0; // host samples since the path started
+    juce::int64 nextToPlay = 0;
+    double packetStartedAt = 0.0, lastArrival = 0.0, playingDelay = 0.0;
+    // The packets last played, where they began in the output and how they were heard.
+    struct Heard
+    {
+        double playedAt = 0.0;
+        linestatus::Status status = linestatus::onCall;
+    };
+    std::array<Heard, 16> heardPackets{};
+    juce::int64 heardCount = 0;
 };
 } // namespace linebird

@@ -88,6 +88,9 @@ public:
     // draws one codec makes for a damaged packet never move another packet's fate.
     LineRandom packetDraws(juce::int64 packetIndex) const noexcept LINEBIRD_NONBLOCKING;
 
+    // The start of a sequence of its own for the network's delays, one draw after another.
+    LineRandom delayDraws() const noexcept LINEBIRD_NONBLOCKING;
+
 private:
     struct Steps
     {
