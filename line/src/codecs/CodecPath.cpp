@@ -211,13 +211,14 @@ double CodecPath::packetSpacing(const CodecTraits& traits) const noexcept LINEBI
     return traits.frameSamples * hostRate / traits.sampleRate;
 }
 
-// The buffer keeps half a packet in hand beyond the delays it waits for, so that it can correct
-// its delay before a clock drifting apart makes a packet late; with in-band recovery it waits a
-// packet more, so that the packet after a lost one is there to rebuild it from.
+// The buffer keeps two packets in hand beyond the delays it waits for: while the time scaler works
+// it looks up to 33 ms ahead and removes or repeats whole pitch periods, up to 17 ms at a time, and
+// a clock drifting apart must not make a packet late before the buffer has caught up. With in-band
+// recovery it waits a packet more, so that the packet after a lost one is there to rebuild it from.
 double CodecPath::bufferMargin(const CodecTraits& traits,
                                const Network& over) const noexcept LINEBIRD_NONBLOCKING
 {
-    return packetSpacing(traits) * (over.recovery ? 1.5 : 0.5);
+    return packetSpacing(traits) * (over.recovery ? 3.0 : 2.0);
 }
 
 // Its nominal delay beyond the fixed path's: what it starts at, and what the line announces.
@@ -354,9 +355,9 @@ void CodecPath::restartBuffer() noexcept LINEBIRD_NONBLOCKING
     buffering = true;
     queueFill += aim;
     queued = queueFill;
-    inputTaken = outputTaken = 0;
+    outputTaken = 0;
     nextToPlay = packetIndex;
-    packetStartedAt = lastArrival = 0.0;
+    sendClock = lastArrival = 0.0;
     adjusting = false;
     heardCount = 0;
     playingDelay = queueFill - packetSpacing(traits);
@@ -402,9 +403,6 @@ CodecPath::Filled CodecPath::fillPacket(const float* samples, int count) noexcep
         taken = static_cast<int>(in);
         made = static_cast<int>(out);
     }
-    if (packetFill == 0)
-        packetStartedAt = static_cast<double>(inputTaken);
-    inputTaken += taken;
     for (int i = 0; i < made; ++i)
         packetInput[static_cast<size_t>(packetFill++)] = toSample(atCodecRate[static_cast<size_t>(i)]);
     if (packetFill == frameSamples)
@@ -492,7 +490,7 @@ void CodecPath::passPacket() noexcept LINEBIRD_NONBLOCKING
         // The packet plays in its slot, as long as it lasted.
         const auto fixed = slots();
         const auto voiceAt = static_cast<double>(record.index) * fixed.samplesPerPacket - fixed.offset;
-        const auto sentAt = static_cast<double>(inputTaken);
+        const auto sentAt = static_cast<double>(record.index + 1) * fixed.samplesPerPacket;
         const PacketTiming timing{voiceAt, sentAt, sentAt, voiceAt + latency(), fixed.samplesPerPacket};
         packetListener->packetPassed(
             {packetInput.data(), packet.data(), bytes, record, decoded.data(), timing});
@@ -507,8 +505,11 @@ void CodecPath::sendPacket() noexcept LINEBIRD_NONBLOCKING
     slot.bytes = current->encode(packetInput.data(), slot.data);
     std::copy_n(packetInput.data(), current->traits().frameSamples, slot.input);
     slot.record = carry(slot.bytes);
-    slot.startedAt = packetStartedAt;
-    slot.sentAt = static_cast<double>(inputTaken);
+    // A packet leaves once its last sample is in, by the sender's clock: as many host samples
+    // after the one before as its samples take at the sender's rate.
+    slot.startedAt = sendClock;
+    sendClock += packetSpacing(current->traits()) / (1.0 + static_cast<double>(driftSet) * 1e-6);
+    slot.sentAt = sendClock;
     const auto delay = delays.next(static_cast<double>(network.jitterMs)) * hostRate / 1000.0;
     const auto arrives = !slot.record.concealed;
     slot.arrivesAt = arrives ? slot.sentAt + delay : PlayoutBuffer::kNever;
@@ -520,8 +521,7 @@ void CodecPath::sendPacket() noexcept LINEBIRD_NONBLOCKING
     playout.sent(slot.record.index);
 }
 
-// Packets play in turn as the output needs them; each is due when the voice before it, and any
-// the time scaler holds back, has played.
+// Packets play in turn as the output needs them: each is decoded when the queue runs short.
 void CodecPath::playUntil(juce::int64 needed) noexcept LINEBIRD_NONBLOCKING
 {
     // A packet stretched or squeezed always yields some voice within a few packets; the bound
@@ -542,16 +542,21 @@ double CodecPath::heldBack() const noexcept LINEBIRD_NONBLOCKING
 void CodecPath::playNext() noexcept LINEBIRD_NONBLOCKING
 {
     const auto& traits = current->traits();
-    const auto due = static_cast<double>(queued) + heldBack();
+    // Decoded once the voice before it has been handed on; the voice the time scaler still holds
+    // plays before it too, but the packet had to be there to be decoded.
+    const auto due = static_cast<double>(queued);
+    const auto playsAt = due + heldBack();
     playout.learnArrivalsBy(due);
-    const auto index = nextToPlay++;
+    const auto index = nextToPlay;
     const auto* arrival = playout.sentBy(index, due);
+    const auto inTime = arrival != nullptr && (arrival->record.concealed || arrival->arrivesAt <= due);
+    ++nextToPlay;
 
     PacketRecord record;
     record.index = index;
     if (arrival != nullptr)
         record = arrival->record;
-    if (arrival == nullptr || (!record.concealed && arrival->arrivesAt > due))
+    if (!inTime)
     {
         record.fate = PacketFate::damaged;
         record.hit = PacketHit::late;
@@ -564,17 +569,20 @@ void CodecPath::playNext() noexcept LINEBIRD_NONBLOCKING
     settle(record);
     count(record);
 
-    playingDelay = playout.delayOf(index, due) - packetSpacing(traits);
+    if (arrival != nullptr)
+        playingDelay = due - arrival->sentAt;
     const auto error = playout.target() - playout.delayOf(index, due);
     scaler->setRate(playoutRate(decoded.data(), traits.frameSamples, error));
+    const auto heldBefore = scaler->held();
     const auto made = scaler->process(decoded.data(), traits.frameSamples, scaled.data());
     const auto rate = static_cast<double>(scaler->currentRate());
-    packetCounts.stretched += (rate - 1.0) * packetSpacing(traits);
+    const auto consumed = heldBefore + traits.frameSamples - scaler->held();
+    packetCounts.stretched += (made - consumed) * hostRate / traits.sampleRate;
 
     const PacketTiming timing{arrival != nullptr ? arrival->startedAt - slots().offset : 0.0,
                               arrival != nullptr ? arrival->sentAt : 0.0,
                               arrival != nullptr ? arrival->arrivesAt : PlayoutBuffer::kNever,
-                              due + upDelay[static_cast<size_t>(rateSlot(traits.sampleRate))],
+                              playsAt + upDelay[static_cast<size_t>(rateSlot(traits.sampleRate))],
                               rate * packetSpacing(traits)};
     heardPackets[static_cast<size_t>(heardCount++ % static_cast<juce::int64>(heardPackets.size()))] = {
         timing.playedAt, statusHeardIn(record)};

@@ -129,8 +129,8 @@ public:
     // Whether the codec's packets go through the playout buffer over this network.
     static bool buffers(CodecChoice codec, const Network& over) noexcept LINEBIRD_NONBLOCKING;
     bool isBuffering() const noexcept LINEBIRD_NONBLOCKING { return buffering; }
-    // The playout delay the buffer aims at and the one it plays with now, in host samples beyond
-    // the packet's own length.
+    // The playout delay the buffer aims at, beyond the packet's own length, and the one it plays
+    // with now: from when the packet playing left the sender until it plays, in host samples.
     double bufferTarget() const noexcept LINEBIRD_NONBLOCKING;
     double bufferDelay() const noexcept LINEBIRD_NONBLOCKING { return playingDelay; }
 
@@ -223,9 +223,9 @@ private:
     PlayoutBuffer playout;
     std::unique_ptr<TimeScaler> scaler;
     bool adjusting = false;
-    juce::int64 inputTaken = 0, queued = 0, outputTaken = 0; // host samples since the path started
+    juce::int64 queued = 0, outputTaken = 0; // host samples since the path started
     juce::int64 nextToPlay = 0;
-    double packetStartedAt = 0.0, lastArrival = 0.0, playingDelay = 0.0;
+    double sendClock = 0.0, lastArrival = 0.0, playingDelay = 0.0;
     // The packets last played, where they began in the output and how they were heard.
     struct Heard
     {

@@ -20,7 +20,7 @@ class NetworkDelay
 {
 public:
     static constexpr double kTailShape = 3.0;
-    static constexpr double kCorrelation = 0.7;
+    static constexpr double kCorrelation = 0.9;
 
     // The delay that a share p of the packets stays within, and the share of the packets delayed
     // by more than `delayMs`, at a mean of `meanMs`.
