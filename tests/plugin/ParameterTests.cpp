@@ -16,14 +16,22 @@ struct ExpectedParameter
 };
 
 const ExpectedParameter kParameters[] = {
-    {"bypass", "Bypass", 0, 1, 1, 0, "", 2},         {"type", "Type", 0, 6, 1, 1, "", 7},
-    {"quality", "Quality", 0, 100, 1, 60, "%", 0},   {"dropouts", "Dropouts", 0, 100, 1, 0, "%", 0},
-    {"gate", "Gate", 0, 100, 1, 40, "%", 0},         {"leveler", "Leveler", 0, 100, 1, 50, "%", 0},
-    {"speaker", "Speaker", 0, 100, 1, 30, "%", 0},   {"noise", "Noise", 0, 100, 1, 20, "%", 0},
-    {"noisemode", "Noise Mode", 0, 1, 1, 0, "", 2},  {"mix", "Mix", 0, 100, 1, 100, "%", 0},
-    {"output", "Output", -24, 12, 0.1f, 0, "dB", 0}, {"codec", "Codec", 0, 8, 1, 0, "", 9},
-    {"jitter", "Jitter", 0, 100, 1, 0, "ms", 0},     {"drift", "Clock Drift", -100, 100, 1, 0, "ppm", 0},
-    {"dtx", "DTX", 0, 1, 1, 0, "", 2},               {"fec", "FEC", 0, 1, 1, 0, "", 2},
+    {"bypass", "Bypass", 0, 1, 1, 0, "", 2},
+    {"type", "Type", 0, 6, 1, 1, "", 7},
+    {"quality", "Quality", 0, 100, 1, 60, "%", 0},
+    {"dropouts", "Dropouts", 0, 100, 1, 0, "%", 0},
+    {"gate", "Gate", 0, 100, 1, 40, "%", 0},
+    {"leveler", "Leveler", 0, 100, 1, 50, "%", 0},
+    {"speaker", "Speaker", 0, 100, 1, 30, "%", 0},
+    {"noise", "Noise", 0, 100, 1, 20, "%", 0},
+    {"noisemode", "Noise Mode", 0, 1, 1, 0, "", 2},
+    {"mix", "Mix", 0, 100, 1, 100, "%", 0},
+    {"output", "Output", -24, 12, 0.1f, 0, "dB", 0},
+    {"codec", "Codec", 0, 8, 1, 0, "", 9},
+    {"jitter", "Jitter", 0, 100, 1, 0, "ms", 0},
+    {"drift", "Clock Drift", -100, 100, 1, 0, "ppm", 0},
+    {"dtx", "DTX", 0, 1, 1, 0, "", 2},
+    {"fec", "FEC", 0, 1, 1, 0, "", 2},
     {"bridge", "Second Codec", 0, 8, 1, 0, "", 9},
 };
 constexpr int kParameterTotal = static_cast<int>(std::size(kParameters));
