@@ -75,6 +75,14 @@ TEST_CASE("the host sees seventeen parameters in order with their names, ranges,
           "None,G.711,GSM,AMR-NB,AMR-WB,Opus,Speex,G.722,G.729");
     CHECK(params[10]->getText(params[10]->getValue(), 16) == "0.0");
     CHECK(params[2]->getText(params[2]->getValue(), 16) == "60");
+
+    // Hosts key automation by the version a parameter came with: the first build's eleven, then the
+    // codec, then the five of calls over networks.
+    for (int i = 0; i < kParameterTotal; ++i)
+    {
+        INFO(kParameters[i].id);
+        CHECK(params[i]->getVersionHint() == (i < 11 ? 1 : i == 11 ? 2 : 3));
+    }
 }
 
 TEST_CASE("values between steps snap to the parameter's grid")
