@@ -76,7 +76,8 @@ juce::StringArray panelControls()
     for (const auto& declaration : linebird::parameters())
     {
         // These ride on other controls as small switches.
-        if (declaration.param == Param::noiseMode || declaration.param == Param::dtx || declaration.param == Param::fec)
+        if (declaration.param == Param::noiseMode || declaration.param == Param::dtx ||
+            declaration.param == Param::fec)
             continue;
         const auto kind = declaration.param == Param::bypass ? "!" : declaration.isChoice() ? "=" : "";
         entries.add(kind + declaration.id);

@@ -51,9 +51,11 @@ struct Automated
     int steps;
 };
 
-const Automated kAutomated[] = {{"Bypass", 1},     {"Type", 6},      {"Quality", 100}, {"Dropouts", 100},
-                                {"Gate", 100},     {"Leveler", 100}, {"Speaker", 100}, {"Noise", 100},
-                                {"Noise Mode", 1}, {"Mix", 100},     {"Output", 360},  {"Codec", 8}};
+const Automated kAutomated[] = {{"Bypass", 1},      {"Type", 6},          {"Quality", 100}, {"Dropouts", 100},
+                                {"Gate", 100},      {"Leveler", 100},     {"Speaker", 100}, {"Noise", 100},
+                                {"Noise Mode", 1},  {"Mix", 100},         {"Output", 360},  {"Codec", 8},
+                                {"Jitter", 100},    {"Clock Drift", 200}, {"DTX", 1},       {"FEC", 1},
+                                {"Second Codec", 8}};
 
 // What JUCE 7.0.5's plug-in wrappers and the system's loader do on the audio thread around our
 // processBlock, all of it outside the line:

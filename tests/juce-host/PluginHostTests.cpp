@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -35,7 +36,13 @@ const ExpectedParameter kParameters[] = {
     {"Mix", 1.0f, "100"},
     {"Output", 24.0f / 36.0f, "0"},
     {"Codec", 0.0f, "Modelled"},
+    {"Jitter", 0.0f, "0"},
+    {"Clock Drift", 0.5f, "0"},
+    {"DTX", 0.0f, "Off"},
+    {"FEC", 0.0f, "Off"},
+    {"Second Codec", 0.0f, "None"},
 };
+constexpr int kParameterCount = static_cast<int>(std::size(kParameters));
 
 // Runs one block and the message loop, which is how hosts hear of latency and parameter changes.
 void runOneBlock(juce::AudioPluginInstance& plugin, double rate)
@@ -49,7 +56,7 @@ void runOneBlock(juce::AudioPluginInstance& plugin, double rate)
 }
 } // namespace
 
-TEST_CASE("the built plug-ins load with their name and twelve parameters")
+TEST_CASE("the built plug-ins load with their name and seventeen parameters")
 {
     for (const auto& format : kFormats)
     {
@@ -61,8 +68,8 @@ TEST_CASE("the built plug-ins load with their name and twelve parameters")
         const bool inOrder = juce::String(format.name) == "VST3";
         const auto& params = plugin->getParameters();
         if (inOrder)
-            CHECK(params.size() == 12);
-        for (int i = 0; i < 12; ++i)
+            CHECK(params.size() == kParameterCount);
+        for (int i = 0; i < kParameterCount; ++i)
         {
             const auto& expected = kParameters[i];
             INFO("parameter " << i << " " << expected.name);
@@ -82,8 +89,17 @@ TEST_CASE("the VST3 reports unit labels and choice steps")
     const auto& params = plugin->getParameters();
     CHECK(params[2]->getLabel() == "%");
     CHECK(params[10]->getLabel() == "dB");
+    CHECK(params[12]->getLabel() == "ms");
+    CHECK(params[13]->getLabel() == "ppm");
     CHECK(params[0]->getLabel().isEmpty());
-    CHECK(params[1]->getNumSteps() == 7);
+    CHECK(params[16]->getLabel().isEmpty());
+    // JUCE's host gives a VST3 parameter's stepCount plus one: a choice's number of choices.
+    for (const auto& [index, choices] :
+         {std::pair{1, 7}, std::pair{11, 9}, std::pair{14, 2}, std::pair{15, 2}, std::pair{16, 9}})
+    {
+        INFO(params[index]->getName(64));
+        CHECK(params[index]->getNumSteps() == choices);
+    }
 }
 
 TEST_CASE("the hosted plug-ins report one frame of latency")
@@ -127,9 +143,7 @@ TEST_CASE("the hosted plug-ins load the real codecs from their bundles only when
         if (&format == &kFormats[0])
             CHECK_FALSE((loaded("libgsm") || loaded("libspandsp") || loaded("libopencore")));
         // GSM: a 20-ms packet (960 samples) and 4 to spare, and the resamplers' 4 ms each way (384).
-        auto* codec = plugin->getParameters().getLast();
-        if (juce::String(format.name) != "VST3")
-            codec = parameterNamed(*plugin, "Codec");
+        auto* codec = parameterNamed(*plugin, "Codec");
         REQUIRE(codec != nullptr);
         // Playing on, with no new prepare: the plug-in must tell of the change itself. An LV2
         // carries its latency on a port that the block after the change writes.

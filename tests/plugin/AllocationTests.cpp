@@ -14,7 +14,7 @@
 using namespace linebird;
 
 TEST_CASE(
-    "processing allocates, frees and locks nothing, whatever the profile, the codec and the parameters do")
+    "processing allocates, frees and locks nothing, whatever the profile, the codecs and the parameters do")
 {
     for (const auto rate : {8000.0, 48000.0, 96000.0, 384000.0})
     {
@@ -37,6 +37,11 @@ TEST_CASE(
             host.set("quality", static_cast<float>((block * 7) % 101));
             host.set("bypass", block % 50 == 0 ? 1.0f : 0.0f);
             host.set("codec", static_cast<float>((block / 5) % kCodecChoices));
+            host.set("jitter", static_cast<float>((block * 3) % 101));
+            host.set("drift", static_cast<float>((block * 11) % 201 - 100));
+            host.set("dtx", static_cast<float>((block / 3) % 2));
+            host.set("fec", static_cast<float>((block / 4) % 2));
+            host.set("bridge", static_cast<float>((block / 7) % kCodecChoices));
             transport.playing = block % 90 != 0;
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom(ch, 0, voice.data(), 256);

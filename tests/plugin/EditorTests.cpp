@@ -19,6 +19,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <tuple>
 
 using namespace linebird::plugin;
 
@@ -29,7 +30,7 @@ using testing::paintedImage;
 using testing::plain;
 using testing::samePixels;
 
-TEST_CASE("The product's list builds two combo boxes, eight knobs and a power button on a 780 x 308 panel",
+TEST_CASE("The product's list builds three combo boxes, ten knobs and a power button on a 780 x 434 panel",
           "[editor]")
 {
     LinebirdProcessor processor;
@@ -38,16 +39,17 @@ TEST_CASE("The product's list builds two combo boxes, eight knobs and a power bu
     options.controls = panelControls();
     options.meter = {"Out", [] { return 0.0f; }, 60.0f, nullptr, false};
     options.comboWidths = {{"type", 30}};
-    options.miniToggles = {{"noise", "noisemode", "ALWAYS"}};
+    options.miniToggles = {
+        {"noise", "noisemode", "ALWAYS"}, {"codec", "dtx", "DTX"}, {"codec", "fec", "FEC"}};
     auto editor = std::make_unique<vx::Editor>(processor, processor.apvts, std::move(options));
 
     CHECK(editor->columns == 5);
     CHECK(editor->getWidth() == 780);
-    CHECK(editor->getHeight() == 308);
-    REQUIRE(editor->controls.size() == 10);
+    CHECK(editor->getHeight() == 434);
+    REQUIRE(editor->controls.size() == 13);
 
-    const juce::StringArray knobs{"quality", "dropouts", "gate", "leveler",
-                                  "speaker", "noise",    "mix",  "output"};
+    const juce::StringArray knobs{"quality", "dropouts", "gate",   "leveler", "speaker",
+                                  "noise",   "mix",      "output", "jitter",  "drift"};
     for (int i = 0; i < editor->controls.size(); ++i)
     {
         const auto& control = *editor->controls[i];
@@ -79,6 +81,16 @@ TEST_CASE("The product's list builds two combo boxes, eight knobs and a power bu
     CHECK(codec.combo->getItemText(0) == "Modelled");
     CHECK(codec.combo->getSelectedItemIndex() == 0);
 
+    // The second codec offers the real codecs after none, in the codec's own order.
+    const auto& bridge = *find(*editor, "bridge");
+    REQUIRE(bridge.combo != nullptr);
+    CHECK(bridge.label.getText() == "Second Codec");
+    REQUIRE(bridge.combo->getNumItems() == codec.combo->getNumItems());
+    CHECK(bridge.combo->getItemText(0) == "None");
+    for (int i = 1; i < codec.combo->getNumItems(); ++i)
+        CHECK(bridge.combo->getItemText(i) == codec.combo->getItemText(i));
+    CHECK(bridge.combo->getSelectedItemIndex() == 0);
+
     const auto& quality = *find(*editor, "quality");
     CHECK(quality.label.getText() == "Quality");
     CHECK(quality.label.getBounds() == juce::Rectangle<int>(294, 48, 104, 18));
@@ -88,14 +100,19 @@ TEST_CASE("The product's list builds two combo boxes, eight knobs and a power bu
     CHECK(noise.label.getBounds() == juce::Rectangle<int>(294, 174, 104, 18));
     CHECK(noise.slider->getBounds() == juce::Rectangle<int>(294, 192, 104, 104));
 
-    CHECK(editor->meterBar == juce::Rectangle<int>(734, 66, 22, 216));
+    const auto& drift = *find(*editor, "drift");
+    CHECK(drift.label.getText() == "Clock Drift");
+    CHECK(drift.label.getBounds() == juce::Rectangle<int>(294, 300, 104, 18));
+    CHECK(drift.slider->getBounds() == juce::Rectangle<int>(294, 318, 104, 104));
+
+    CHECK(editor->meterBar == juce::Rectangle<int>(734, 66, 22, 342));
     REQUIRE(editor->powerButton != nullptr);
     CHECK(editor->powerButton->getBounds() == juce::Rectangle<int>(604, 11, 98, 24));
     CHECK(editor->powerButton->getButtonText() == "BYPASS");
     CHECK(editor->powerButton->getProperties().contains(vx::Look::flatKey));
     CHECK(editor->powerButton->getProperties().contains(vx::Look::powerKey));
 
-    REQUIRE(editor->minis.size() == 1);
+    REQUIRE(editor->minis.size() == 3);
     const auto& always = *editor->minis[0].button;
     CHECK(editor->minis[0].control == &noise);
     CHECK(always.getButtonText() == "ALWAYS");
@@ -104,6 +121,29 @@ TEST_CASE("The product's list builds two combo boxes, eight knobs and a power bu
     CHECK(always.getWidth() == 40);
     CHECK(always.getHeight() == 14);
     CHECK(always.getX() >= 362);
+
+    // DTX and FEC flank the codec's name above its list, clear of the name, the list and the
+    // output knob's dial beside them.
+    const auto name = codec.label.getBounds().withSizeKeepingCentre(
+        juce::roundToInt(vx::stringWidth(codec.label.getFont(), codec.label.getText())), 18);
+    const auto& outputKnob = *find(*editor, "output")->slider;
+    for (size_t i = 1; i < 3; ++i)
+    {
+        const auto& mini = *editor->minis[i].button;
+        INFO(mini.getButtonText().toStdString());
+        CHECK(editor->minis[i].control == &codec);
+        CHECK(mini.isVisible());
+        CHECK(mini.getY() == codec.label.getY() + 2);
+        CHECK(mini.getWidth() == 32);
+        CHECK(mini.getHeight() == 14);
+        CHECK_FALSE(mini.getBounds().intersects(name));
+        CHECK(mini.getBottom() < codec.combo->getY());
+        CHECK_FALSE(mini.getBounds().intersects(outputKnob.getBounds().reduced(8)));
+    }
+    CHECK(editor->minis[1].button->getButtonText() == "DTX");
+    CHECK(editor->minis[1].button->getX() >= name.getRight());
+    CHECK(editor->minis[2].button->getButtonText() == "FEC");
+    CHECK(editor->minis[2].button->getRight() <= name.getX());
 }
 
 namespace
@@ -135,8 +175,8 @@ std::unique_ptr<vx::Editor> makeProductEditorWithNeon(LinebirdProcessor& process
 TEST_CASE("The neon backdrop is on only with VX_NEON present, even empty; otherwise the background is plain",
           "[editor]")
 {
-    // Left column, below the header: only the background and the backdrop paint there.
-    const juce::Point<int> emptySpot{40, 248};
+    // Left column, below the logo: only the background and the backdrop paint there.
+    const juce::Point<int> emptySpot{40, 360};
     for (const bool neon : {false, true})
     {
         INFO("VX_NEON present: " << neon);
@@ -167,7 +207,7 @@ TEST_CASE("The neon picture is cached at twice the editor size and rebuilt only 
     const auto second = paintedImage(*editor);
     CHECK(editor->backdropCache == cache);
     CHECK(editor->backdropCache.getPixelAt(100, 500) == cachePixels);
-    CHECK(second.getPixelAt(40, 248) == first.getPixelAt(40, 248));
+    CHECK(second.getPixelAt(40, 360) == first.getPixelAt(40, 360));
 
     editor->setSize(editor->getWidth() + 1, editor->getHeight());
     paintedImage(*editor);
@@ -187,12 +227,12 @@ TEST_CASE("At -6 dBFS the product's meter fills 90 % of its track from the botto
 
     const auto image = paintedImage(*editor);
     const auto bar = editor->meterBar;
-    REQUIRE(bar == juce::Rectangle<int>(734, 66, 22, 216));
-    // The fill's top edge lies at 66 + 0.1 x 216 = 87.6; rows wholly either side are pure colours.
+    REQUIRE(bar == juce::Rectangle<int>(734, 66, 22, 342));
+    // The fill's top edge lies at 66 + 0.1 x 342 = 100.2; rows wholly either side are pure colours.
     const int x = bar.getCentreX();
     CHECK(image.getPixelAt(x, bar.getY() + 2) == vx::kPanel);
-    CHECK(image.getPixelAt(x, 86) == vx::kPanel);
-    CHECK(image.getPixelAt(x, 88) == vx::kCyan);
+    CHECK(image.getPixelAt(x, 99) == vx::kPanel);
+    CHECK(image.getPixelAt(x, 101) == vx::kCyan);
     CHECK(image.getPixelAt(x, bar.getBottom() - 3) == vx::kCyan);
 }
 
@@ -254,20 +294,21 @@ TEST_CASE("The maker's logo is compiled in and drawn centred in the left column"
     CHECK(editor->logo.getHeight() == 360);
     CHECK(editor->logo.hasAlphaChannel());
 
-    // 360 pixels scaled by 166 / 360 into the column's 166 x 284, from y = 71. The ring's stroke
-    // runs 13 to 27 logo pixels in from the edge: about x = 21 at mid height, y = 80 at the top.
+    // 360 pixels scaled by 166 / 360 into the column's 166 x 410, from y = 134. The ring's stroke
+    // runs 13 to 27 logo pixels in from the edge: about x = 21 at mid height, y = 143 at the top.
     const auto image = paintedImage(*editor);
-    for (const auto& [x, y] : {std::pair{21, 71 + 83}, std::pair{12 + 83, 80}})
+    for (const auto& [x, y] : {std::pair{21, 134 + 83}, std::pair{12 + 83, 143}})
     {
         const auto pixel = image.getPixelAt(x, y);
         INFO("at " << x << ", " << y << ": " << pixel.toDisplayString(true));
         CHECK(static_cast<int>(pixel.getGreen()) > 180);
         CHECK(static_cast<int>(pixel.getRed()) < 90);
     }
-    CHECK(image.getPixelAt(40, 248) == vx::kBg);
+    CHECK(image.getPixelAt(40, 360) == vx::kBg);
 }
 
-TEST_CASE("The plug-in's editor: the phone above the panel, scaled in its window, with ALWAYS on noise",
+TEST_CASE("The plug-in's editor: the phone above the panel, scaled in its window, with ALWAYS on noise and "
+          "DTX and FEC on the codec",
           "[editor]")
 {
     TemporaryHome home;
@@ -275,17 +316,17 @@ TEST_CASE("The plug-in's editor: the phone above the panel, scaled in its window
     std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditor());
     REQUIRE(window != nullptr);
     CHECK(window->getWidth() == 780);
-    CHECK(window->getHeight() == 524);
+    CHECK(window->getHeight() == 650);
 
-    // The window holds the product editor: 780 x 498 at full size, plus the 26-pixel strip.
+    // The window holds the product editor: 780 x 624 at full size, plus the 26-pixel strip.
     auto* product = childOfType<juce::AudioProcessorEditor>(*window);
     REQUIRE(product != nullptr);
     CHECK(product->getWidth() == 780);
-    CHECK(product->getHeight() == 498);
+    CHECK(product->getHeight() == 624);
 
     auto* panel = childOfType<vx::Editor>(*product);
     REQUIRE(panel != nullptr);
-    CHECK(panel->getBounds() == juce::Rectangle<int>(0, 190, 780, 308));
+    CHECK(panel->getBounds() == juce::Rectangle<int>(0, 190, 780, 434));
     CHECK(panel->meterUpward);
     CHECK(panel->meterValue() == 0.0f);
     processor.outputLevelDb = -6.0f;
@@ -298,13 +339,18 @@ TEST_CASE("The plug-in's editor: the phone above the panel, scaled in its window
     REQUIRE(type->combo != nullptr);
     CHECK(type->combo->getBounds() == juce::Rectangle<int>(166, 105, 122, 26));
 
-    REQUIRE(panel->minis.size() == 1);
-    auto& always = *panel->minis.front().button;
-    CHECK(always.getButtonText() == "ALWAYS");
-    click(always);
-    CHECK(plain(processor.apvts, "noisemode") == 1.0f);
-    click(always);
-    CHECK(plain(processor.apvts, "noisemode") == 0.0f);
+    REQUIRE(panel->minis.size() == 3);
+    for (const auto& [mini, text, id] :
+         {std::tuple{0, "ALWAYS", "noisemode"}, std::tuple{1, "DTX", "dtx"}, std::tuple{2, "FEC", "fec"}})
+    {
+        INFO(text);
+        auto& button = *panel->minis[static_cast<size_t>(mini)].button;
+        CHECK(button.getButtonText() == text);
+        click(button);
+        CHECK(plain(processor.apvts, id) == 1.0f);
+        click(button);
+        CHECK(plain(processor.apvts, id) == 0.0f);
+    }
 }
 
 TEST_CASE("Opening and closing the editor again and again leaves the processor running", "[editor]")
@@ -401,7 +447,8 @@ TEST_CASE("Knob value boxes wear the look's cream text with no outline", "[edito
 {
     OpenEditor open;
     const auto image = paintedImage(open.panel);
-    for (const auto* id : {"quality", "dropouts", "gate", "leveler", "speaker", "noise", "mix", "output"})
+    for (const auto* id :
+         {"quality", "dropouts", "gate", "leveler", "speaker", "noise", "mix", "output", "jitter", "drift"})
     {
         INFO(id);
         auto& box = open.valueBox(id);

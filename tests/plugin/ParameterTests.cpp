@@ -16,14 +16,22 @@ struct ExpectedParameter
 };
 
 const ExpectedParameter kParameters[] = {
-    {"bypass", "Bypass", 0, 1, 1, 0, "", 2},         {"type", "Type", 0, 6, 1, 1, "", 7},
-    {"quality", "Quality", 0, 100, 1, 60, "%", 0},   {"dropouts", "Dropouts", 0, 100, 1, 0, "%", 0},
-    {"gate", "Gate", 0, 100, 1, 40, "%", 0},         {"leveler", "Leveler", 0, 100, 1, 50, "%", 0},
-    {"speaker", "Speaker", 0, 100, 1, 30, "%", 0},   {"noise", "Noise", 0, 100, 1, 20, "%", 0},
-    {"noisemode", "Noise Mode", 0, 1, 1, 0, "", 2},  {"mix", "Mix", 0, 100, 1, 100, "%", 0},
-    {"output", "Output", -24, 12, 0.1f, 0, "dB", 0}, {"codec", "Codec", 0, 8, 1, 0, "", 9},
-    {"jitter", "Jitter", 0, 100, 1, 0, "ms", 0},     {"drift", "Clock Drift", -100, 100, 1, 0, "ppm", 0},
-    {"dtx", "DTX", 0, 1, 1, 0, "", 2},               {"fec", "FEC", 0, 1, 1, 0, "", 2},
+    {"bypass", "Bypass", 0, 1, 1, 0, "", 2},
+    {"type", "Type", 0, 6, 1, 1, "", 7},
+    {"quality", "Quality", 0, 100, 1, 60, "%", 0},
+    {"dropouts", "Dropouts", 0, 100, 1, 0, "%", 0},
+    {"gate", "Gate", 0, 100, 1, 40, "%", 0},
+    {"leveler", "Leveler", 0, 100, 1, 50, "%", 0},
+    {"speaker", "Speaker", 0, 100, 1, 30, "%", 0},
+    {"noise", "Noise", 0, 100, 1, 20, "%", 0},
+    {"noisemode", "Noise Mode", 0, 1, 1, 0, "", 2},
+    {"mix", "Mix", 0, 100, 1, 100, "%", 0},
+    {"output", "Output", -24, 12, 0.1f, 0, "dB", 0},
+    {"codec", "Codec", 0, 8, 1, 0, "", 9},
+    {"jitter", "Jitter", 0, 100, 1, 0, "ms", 0},
+    {"drift", "Clock Drift", -100, 100, 1, 0, "ppm", 0},
+    {"dtx", "DTX", 0, 1, 1, 0, "", 2},
+    {"fec", "FEC", 0, 1, 1, 0, "", 2},
     {"bridge", "Second Codec", 0, 8, 1, 0, "", 9},
 };
 constexpr int kParameterTotal = static_cast<int>(std::size(kParameters));
@@ -67,6 +75,14 @@ TEST_CASE("the host sees seventeen parameters in order with their names, ranges,
           "None,G.711,GSM,AMR-NB,AMR-WB,Opus,Speex,G.722,G.729");
     CHECK(params[10]->getText(params[10]->getValue(), 16) == "0.0");
     CHECK(params[2]->getText(params[2]->getValue(), 16) == "60");
+
+    // Hosts key automation by the version a parameter came with: the first build's eleven, then the
+    // codec, then the five of calls over networks.
+    for (int i = 0; i < kParameterTotal; ++i)
+    {
+        INFO(kParameters[i].id);
+        CHECK(params[i]->getVersionHint() == (i < 11 ? 1 : i == 11 ? 2 : 3));
+    }
 }
 
 TEST_CASE("values between steps snap to the parameter's grid")

@@ -64,6 +64,12 @@ TEST_CASE("a saved state restores into another instance")
     testing::Host a, b;
     moveEverything(a);
     a.set("noisemode", 1.0f);
+    a.set("codec", 5.0f);
+    a.set("jitter", 37.0f);
+    a.set("drift", -42.0f);
+    a.set("dtx", 1.0f);
+    a.set("fec", 1.0f);
+    a.set("bridge", 2.0f);
     juce::MemoryBlock blob;
     a.processor->getStateInformation(blob);
 
@@ -73,12 +79,13 @@ TEST_CASE("a saved state restores into another instance")
           blob.getSize() - 9);
 
     load(*b.processor, blob);
-    for (auto* id : {"bypass", "type", "quality", "dropouts", "gate", "leveler", "speaker", "noise",
-                     "noisemode", "mix", "output", "codec"})
+    for (const auto& declaration : parameters())
     {
-        INFO(id);
-        CHECK(plain(b.processor->apvts, id) == plain(a.processor->apvts, id));
+        INFO(declaration.id);
+        CHECK(plain(b.processor->apvts, declaration.id) == plain(a.processor->apvts, declaration.id));
     }
+    CHECK(plain(b.processor->apvts, "drift") == -42.0f);
+    CHECK(plain(b.processor->apvts, "bridge") == 2.0f);
 }
 
 TEST_CASE("a fresh state loads as the defaults and is written in id order")
@@ -252,21 +259,44 @@ TEST_CASE("unknown entries are carried through a load and the next save")
     CHECK(xml->getNumChildElements() == linebird::kParameterCount + 1);
 }
 
-TEST_CASE("a state from before the codecs plays the modelled codec, whatever codec was playing")
+// The first build's state, and the state of the build that brought the codec.
+TEST_CASE("a state from before the codecs or the network's settings plays the newer parameters it lacks at "
+          "their defaults, whatever was playing")
 {
-    const auto* before = R"(<VXLinebird><PARAM id="bypass" value="0"/><PARAM id="dropouts" value="20"/>
+    const auto* beforeCodecs = R"(<VXLinebird><PARAM id="bypass" value="0"/><PARAM id="dropouts" value="20"/>
         <PARAM id="gate" value="40"/><PARAM id="leveler" value="50"/><PARAM id="mix" value="100"/>
         <PARAM id="noise" value="20"/><PARAM id="noisemode" value="0"/><PARAM id="output" value="0"/>
         <PARAM id="quality" value="60"/><PARAM id="speaker" value="30"/><PARAM id="type" value="2"/></VXLinebird>)";
+    const auto* beforeNetworks = R"(<VXLinebird><PARAM id="bypass" value="0"/><PARAM id="codec" value="3"/>
+        <PARAM id="dropouts" value="20"/><PARAM id="gate" value="40"/><PARAM id="leveler" value="50"/>
+        <PARAM id="mix" value="100"/><PARAM id="noise" value="20"/><PARAM id="noisemode" value="0"/>
+        <PARAM id="output" value="0"/><PARAM id="quality" value="60"/><PARAM id="speaker" value="30"/>
+        <PARAM id="type" value="2"/></VXLinebird>)";
     const auto* partial = R"(<VXLinebird><PARAM id="mix" value="50"/></VXLinebird>)";
-    for (const auto* xml : {before, partial})
+    for (const auto* xml : {beforeCodecs, beforeNetworks, partial})
     {
         testing::Host host;
-        host.set("codec", 2.0f);
-        host.set("gate", 70.0f);
+        const auto playing = [](const ParameterDeclaration& declaration)
+        { return declaration.snappedDefault() == declaration.end ? declaration.start : declaration.end; };
+        for (const auto& declaration : parameters())
+            host.set(declaration.id, playing(declaration));
         load(*host.processor, blobFromXml(xml));
-        CHECK(plain(host.processor->apvts, "codec") == 0.0f);
+
+        const auto state = juce::parseXML(xml);
+        for (const auto& declaration : parameters())
+        {
+            INFO(declaration.id << " from " << xml);
+            const auto* entry = state->getChildByAttribute("id", declaration.id);
+            const auto expected =
+                entry != nullptr ? declaration.held(static_cast<float>(entry->getDoubleAttribute("value")))
+                : declaration.isNewerThanFirstBuild() ? declaration.snappedDefault()
+                                                      : playing(declaration);
+            CHECK(plain(host.processor->apvts, declaration.id) == Approx(expected));
+        }
+        CHECK(plain(host.processor->apvts, "codec") == (xml == beforeNetworks ? 3.0f : 0.0f));
+        for (const auto* id : {"jitter", "drift", "dtx", "fec", "bridge"})
+            CHECK(plain(host.processor->apvts, id) == 0.0f);
         if (xml == partial)
-            CHECK(plain(host.processor->apvts, "gate") == 70.0f);
+            CHECK(plain(host.processor->apvts, "gate") == 100.0f);
     }
 }

@@ -35,6 +35,10 @@ def test_parameters_line_types_and_codecs_are_the_ones_the_render_tool_lists(ren
 
     codecs = linebird.codecs()
     assert ["Modelled"] + [c["name"] for c in codecs] == params["codec"]["choices"]
+    assert ["None"] + [c["name"] for c in codecs] == params["bridge"]["choices"]
+    assert [(params[i]["min"], params[i]["max"], params[i]["default"], params[i]["unit"]) for i in ("jitter", "drift")] \
+        == [(0, 100, 0, "ms"), (-100, 100, 0, "ppm")]
+    assert params["dtx"]["choices"] == params["fec"]["choices"] == ["Off", "On"]
     for c in codecs:
         modes = ", ".join(f"{m['name'].rstrip('k')} kbit/s" for m in c["modes"])
         assert f"{c['sample_rate'] // 1000} kHz, {c['frame_ms']:.0f}-ms packets, {modes}" in listing

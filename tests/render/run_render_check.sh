@@ -122,6 +122,9 @@ expect_mistake "setting with an exponent and no power" "'1e' for mix is not a nu
 expect_mistake "choice given a fraction" "'3.4' for codec is not a whole number: codec takes one of: Modelled, G.711, GSM" --set codec=3.4 tone.wav -o out.wav
 expect_mistake "choice drawn from a fraction" "'2.5' for codec is not a whole number" --vary codec=2.5,3 tone.wav -o out.wav
 expect_mistake "choice drawn from a range with a fraction" "'0.5' for type is not a whole number" --vary type=0.5:3 tone.wav -o out.wav
+expect_mistake "jitter beyond the range" "value '150' for jitter is outside 0 to 100" --set jitter=150 tone.wav -o out.wav
+expect_mistake "drift drawn beyond the range" "outside -100 to 100" --vary drift=-120:0 tone.wav -o out.wav
+expect_mistake "a second codec that is no codec" "'Tin-can' for bridge is not one of: None, G.711, GSM" --set bridge=Tin-can tone.wav -o out.wav
 expect_mistake "manifest that is not there" "no such file" --from-manifest none.jsonl -d outdir
 expect_mistake "manifest with inputs of its own" "give no INPUT" --from-manifest none.jsonl tone.wav -d outdir
 expect_mistake "manifest with settings" "give no --set" --from-manifest none.jsonl --set noise=3 -d outdir
@@ -499,9 +502,11 @@ vary=(--vary quality=10:90 --vary type=Mobile,Walkie,Internet --vary output=-6:0
 "$render" "${vary[@]}" varied/*.wav -d vary-a -j1 --manifest vary-a.jsonl --status vary-a.csv 2>/dev/null
 "$render" "${vary[@]}" $(ls varied/*.wav | sort -r) -d vary-b -j2 --manifest vary-b.jsonl 2>/dev/null
 check "variation: same outputs whatever the order and jobs" same_outputs vary-a vary-b
+"$render" --list | sed -n '3,/^$/{/^  /{s/^  \([a-z]*\) .*/\1/;p}}' >parameter-ids.txt
 manifest_check() {
     /usr/bin/python3 - "$@" <<'EOF2'
 import json, sys
+ids = open("parameter-ids.txt").read().split()
 def entries(path):
     rows = [json.loads(line) for line in open(path)]
     return {r["input"].rsplit("/", 1)[1]: r for r in rows}, [r["input"].rsplit("/", 1)[1] for r in rows]
@@ -517,12 +522,13 @@ if mode == "same":
                       "parameters", "frames", "version"}, set(r)
     assert r["sample_rate"] == 16000 and abs(r["duration"] - 0.6) < 1e-9, r
     assert set(r["frames"]) == {"on call", "signal lost", "poor connection"}
-    assert len(r["parameters"]) == 12
+    assert list(r["parameters"]) == ids, (list(r["parameters"]), ids)
     for r in a.values():
         p = r["parameters"]
         assert p["quality"] == int(p["quality"]) and 10 <= p["quality"] <= 90, p
         assert -6 <= p["output"] <= 0 and abs(p["output"] * 10 - round(p["output"] * 10)) < 1e-4, p
         assert p["type"] in ("Mobile", "Walkie", "Internet"), p
+        assert (p["jitter"], p["drift"], p["dtx"], p["fec"], p["bridge"]) == (0, 0, "Off", "Off", "None"), p
     assert len({r["line_seed"] for r in a.values()}) == 6
     assert len({(r["parameters"]["quality"], r["parameters"]["type"]) for r in a.values()}) > 3
 else:
@@ -537,6 +543,22 @@ check "variation: the status table keeps the input order" \
 check "a manifest renders the same bytes again" same_outputs vary-a vary-again
 sed -i "s#/vary-again/#/vary-a/#" vary-again.jsonl
 check "and records the same manifest" manifest_check vary-a.jsonl vary-again.jsonl equal
+# The network's parameters, set and drawn, are recorded as given, and a manifest gives them back.
+network=(--set drift=-50 --set dtx=On --set bridge=AMR-WB --vary jitter=0:100 --vary fec=Off,On --seed 3)
+"$render" "${network[@]}" varied/*.wav -d network --manifest network.jsonl 2>/dev/null
+check "the network's settings and draws are recorded in the manifest" /usr/bin/python3 - network.jsonl <<'EOF2'
+import json, sys
+rows = [json.loads(line)["parameters"] for line in open(sys.argv[1])]
+assert len(rows) == 6
+for p in rows:
+    assert (p["drift"], p["dtx"], p["bridge"]) == (-50, "On", "AMR-WB"), p
+    assert p["jitter"] == int(p["jitter"]) and 0 <= p["jitter"] <= 100 and p["fec"] in ("Off", "On"), p
+assert len({p["jitter"] for p in rows}) > 3 and len({p["fec"] for p in rows}) == 2, rows
+EOF2
+"$render" --from-manifest network.jsonl -d network-again --manifest network-again.jsonl 2>/dev/null
+sed -i "s#/network-again/#/network/#" network-again.jsonl
+network_again() { same_outputs network network-again && cmp -s <(sort network.jsonl) <(sort network-again.jsonl); }
+check "a manifest of the network's settings renders the same bytes and records them again" network_again
 rm vary-b/clip3.wav
 touch -d "2000-01-01" vary-b/clip1.wav
 "$render" "${vary[@]}" varied/*.wav -d vary-b --skip-existing 2>err
@@ -657,7 +679,8 @@ EOF
 
 # --list names every parameter and line type.
 "$render" --list >list.txt
-for word in bypass type quality dropouts gate leveler speaker noise noisemode mix output "Walkie" "500 to 2800 Hz" "-24 to 12 dB"; do
+for word in bypass type quality dropouts gate leveler speaker noise noisemode mix output codec jitter drift dtx fec bridge \
+    "Walkie" "500 to 2800 Hz" "-24 to 12 dB" "0 to 100 ms" "-100 to 100 ppm" "Clock Drift" "Second Codec"; do
     check "--list shows '$word'" grep -q -- "$word" list.txt
 done
 

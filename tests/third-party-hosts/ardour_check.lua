@@ -9,7 +9,8 @@
 --     lv2:enabled port beside `bypass`, and neither moves the other.
 -- For the LV2 it picks `type`, `noisemode` and `bypass` by their labels, as a
 -- user picks them from a list, and checks that the plug-in took the line or
--- mode of that label: by its saved state and by what the track meters.
+-- mode of that label: by its saved state and by what the track meters; and
+-- `dtx`, `fec` and `bridge` by their labels, checked by the saved state.
 -- It also checks the channels, the latency Ardour sees and the parameters, and
 -- that the preset menu lists the factory presets; the LV2's "2G Call" is loaded
 -- from it and brings GSM.
@@ -38,13 +39,20 @@ local CHANNELS = 2
 -- The JUCE parameter IDs in host order. Ardour names VST3 parameters by their
 -- names ("Noise Mode") and LV2 patch parameters "property-<uri>:<id>".
 local PARAM_IDS = { "bypass", "type", "quality", "dropouts", "gate", "leveler",
-                    "speaker", "noise", "noisemode", "mix", "output", "codec" }
+                    "speaker", "noise", "noisemode", "mix", "output", "codec",
+                    "jitter", "drift", "dtx", "fec", "bridge" }
+-- The VST3 names that are not their ID once lower-cased without spaces.
+local ID_OF_NAME = { ["Clock Drift"] = "drift", ["Second Codec"] = "bridge" }
+local REAL_CODECS = { "G.711", "GSM", "AMR-NB", "AMR-WB", "Opus", "Speex", "G.722", "G.729" }
 -- The plug-in's own choice lists: the index it stores for each label. Those of
 -- `type`, the line types, come from the TYPES file.
 local CHOICES = {
   bypass = { "Active", "Bypass" },
   noisemode = { "With Signal", "Always" },
-  codec = { "Modelled", "G.711", "GSM", "AMR-NB", "AMR-WB", "Opus", "Speex", "G.722", "G.729" },
+  codec = { "Modelled", table.unpack(REAL_CODECS) },
+  dtx = { "Off", "On" },
+  fec = { "Off", "On" },
+  bridge = { "None", table.unpack(REAL_CODECS) },
 }
 local LINE_APART_DB = 2.0   -- each line meters the test tones at its own level
 local QUIET_DB = -70.0      -- "With Signal" on silence: the noise follows the closed gate
@@ -154,7 +162,7 @@ local function plugin_controls(proc, lv2_uri)
         -- (PluginPropertyAutomation is not among Lua's AutomationType values)
         id = ac:name():match("^property%-" .. lv2_uri:gsub("%p", "%%%0") .. ":(.+)$")
       elseif p:type() == ARDOUR.AutomationType.PluginAutomation then
-        id = ac:name():lower():gsub("[^%w]", "")
+        id = ID_OF_NAME[ac:name()] or ac:name():lower():gsub("[^%w]", "")
       end
       -- a second control of one name would be a second "Bypass": keep the first,
       -- the order check below then fails
@@ -313,13 +321,13 @@ local function check_parameters(tag, format, ctl, order)
   for _, pid in ipairs(PARAM_IDS) do
     if not ctl[pid] then missing[#missing + 1] = pid end
   end
-  check(#missing == 0, tag .. ": exposes all 12 parameters"
+  check(#missing == 0, tag .. ": exposes all " .. #PARAM_IDS .. " parameters"
         .. (#missing > 0 and (" (missing: " .. table.concat(missing, ", ") .. ")") or ""))
   if format == "VST3" then
     -- VST3 hosts address parameters by index: the order is stored in sessions;
-    -- the host's bypass is `bypass` itself, so there are exactly twelve
+    -- the host's bypass is `bypass` itself, so there are exactly ours
     check(table.concat(order, " ") == table.concat(PARAM_IDS, " "),
-          tag .. ": exactly the 12 parameters in order (" .. table.concat(order, " ") .. ")")
+          tag .. ": exactly the " .. #PARAM_IDS .. " parameters in order (" .. table.concat(order, " ") .. ")")
   end
 end
 
@@ -363,6 +371,14 @@ local function check_noisemode_choices(tag, track, proc, ctl, points)
   set_default(ctl.noisemode)
   set_default(ctl.noise)
   for i = 0, CHANNELS - 1 do track:input():audio(i):connect("system:capture_" .. (i + 1)) end
+end
+
+-- `dtx`, `fec` and `bridge`: each label picked is the choice the plug-in stores
+local function check_call_network_choices(tag, proc, ctl, points)
+  for _, choice in ipairs({ { "dtx", "On" }, { "fec", "On" }, { "bridge", "AMR-WB" }, { "bridge", "G.711" } }) do
+    pick(tag, proc, ctl, points, choice[1], choice[2])
+  end
+  for _, pid in ipairs({ "dtx", "fec", "bridge" }) do set_default(ctl[pid]) end
 end
 
 -- Ardour's deactivation is the host's bypass: the VST3's kIsBypass parameter,
@@ -496,6 +512,9 @@ local function check_plugin(track, dry_db, format, id, points)
   if points and ctl.type and ctl.noisemode and ctl.noise then
     check_type_choices(tag, track, proc, ctl, points)
     check_noisemode_choices(tag, track, proc, ctl, points)
+  end
+  if points and ctl.dtx and ctl.fec and ctl.bridge then
+    check_call_network_choices(tag, proc, ctl, points)
   end
   check_presets(tag, proc)
   track:remove_processor(proc, nil, true)

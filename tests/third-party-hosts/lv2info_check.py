@@ -19,8 +19,10 @@ PATCH = "http://lv2plug.in/ns/ext/patch#"
 RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
 RDFS = "http://www.w3.org/2000/01/rdf-schema#"
 
-# id: (minimum, maximum, default or None, choice labels / choice count or None)
+# id: (minimum, maximum, default or None, choice labels / choice count or None), in host order
 PERCENT = (0, 100, None, None)
+SWITCH = (0, 1, 0, ["Off", "On"])
+REAL_CODECS = ["G.711", "GSM", "AMR-NB", "AMR-WB", "Opus", "Speex", "G.722", "G.729"]
 PARAMETERS = {
     "bypass": (0, 1, 0, ["Active", "Bypass"]),
     "type": (0, 6, 1, 7),
@@ -33,11 +35,14 @@ PARAMETERS = {
     "noisemode": (0, None, None, 2),
     "mix": (0, 100, 100, None),
     "output": (-24, 12, 0, None),
-    "codec": (0, 8, 0, ["Modelled", "G.711", "GSM", "AMR-NB", "AMR-WB", "Opus", "Speex", "G.722",
-                        "G.729"]),
+    "codec": (0, 8, 0, ["Modelled"] + REAL_CODECS),
+    "jitter": (0, 100, 0, None),
+    "drift": (-100, 100, 0, None),
+    "dtx": SWITCH,
+    "fec": SWITCH,
+    "bridge": (0, 8, 0, ["None"] + REAL_CODECS),
 }
-ORDER = ["bypass", "type", "quality", "dropouts", "gate", "leveler",
-         "speaker", "noise", "noisemode", "mix", "output", "codec"]
+ORDER = list(PARAMETERS)
 
 results = []
 
@@ -121,7 +126,7 @@ def check_parameters(triples):
     plugin_readable = {o.rsplit(":", 1)[-1] for s, p, o in triples
                        if s == URI and p == PATCH + "readable" and o.startswith(URI + ":")}
     check(plugin_writable == ORDER,
-          f"patch:writable lists the 12 parameters in order ({' '.join(plugin_writable)})")
+          f"patch:writable lists the {len(ORDER)} parameters in order ({' '.join(plugin_writable)})")
     check(plugin_readable == set(ORDER), "patch:readable lists the same parameters")
 
     def values(subject, predicate):

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the built LV2 in jalv (console) on a private dummy JACK server, at each
 # sample rate of the table below:
-#   * jalv lists the 12 parameters and reads the latency the plug-in reports
+#   * jalv lists the 17 parameters and reads the latency the plug-in reports
 #     (1024 samples at 48 kHz);
 #   * jalv lists the factory presets in the bundle, and loading "2G Call" by its
 #     URI brings GSM's latency;
@@ -28,7 +28,8 @@ export LV2_PATH
 export JACK_NO_START_SERVER=1
 trap '' PIPE # a dead jalv makes writes to its input fail instead of killing this script
 
-PARAM_IDS=(bypass type quality dropouts gate leveler speaker noise noisemode mix output codec)
+PARAM_IDS=(bypass type quality dropouts gate leveler speaker noise noisemode mix output codec
+    jitter drift dtx fec bridge)
 # sample rate, the latency it must report ("-" = any, as long as the audio agrees) and the
 # latency with the factory preset "2G Call" (GSM) loaded
 RATES=("48000 1024 1348" "96000 - 2692")
@@ -108,7 +109,7 @@ run_rate() {
     for pid_ in "${PARAM_IDS[@]}"; do
         grep -q "^\(> \)*[a-z_]*_${pid_} = " "$out" || missing+=("$pid_")
     done
-    check "$tag: jalv lists the 12 parameters${missing[*]:+ (missing: ${missing[*]})}" test ${#missing[@]} -eq 0
+    check "$tag: jalv lists the ${#PARAM_IDS[@]} parameters${missing[*]:+ (missing: ${missing[*]})}" test ${#missing[@]} -eq 0
 
     local reported
     reported="$(reported_latency)"

@@ -6,6 +6,7 @@
 #include "line/state/FactoryPresets.h"
 #include "line/state/Parameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace linebird::render
@@ -30,6 +31,15 @@ juce::String defaultOf(const linebird::ParameterDeclaration& param)
 juce::String column(const juce::String& text, int width)
 {
     return text.paddedRight(' ', width) + " ";
+}
+
+// A column of the parameter table as wide as its heading and every parameter's entry, and one more.
+template <typename Entry> int columnWidth(const char* heading, Entry entryOf)
+{
+    int width = juce::String(heading).length();
+    for (const auto& param : linebird::parameters())
+        width = std::max(width, entryOf(param).length());
+    return width + 1;
 }
 
 // To a tenth, without a tenth that is nought.
@@ -74,10 +84,15 @@ juce::String qualityOf(const linebird::CodecTraits& traits, int mode)
 juce::String parameterList()
 {
     juce::String text = "Parameters (--set ID=VALUE, a value in the unit shown or a choice's text):\n";
-    text << "  " << column("ID", 10) << column("NAME", 11) << column("RANGE", 68) << "DEFAULT\n";
+    using Declaration = linebird::ParameterDeclaration;
+    const auto idWidth = columnWidth("ID", [](const Declaration& param) { return param.id; });
+    const auto nameWidth = columnWidth("NAME", [](const Declaration& param) { return param.name; });
+    const auto rangeWidth = columnWidth("RANGE", rangeOf);
+    text << "  " << column("ID", idWidth) << column("NAME", nameWidth) << column("RANGE", rangeWidth)
+         << "DEFAULT\n";
     for (const auto& param : linebird::parameters())
-        text << "  " << column(param.id, 10) << column(param.name, 11) << column(rangeOf(param), 68)
-             << defaultOf(param) << "\n";
+        text << "  " << column(param.id, idWidth) << column(param.name, nameWidth)
+             << column(rangeOf(param), rangeWidth) << defaultOf(param) << "\n";
 
     text << "\nLine types (--set type=NAME) and their pass bands:\n";
     const auto& types = linebird::declarationOf(linebird::Param::type).choices;
