@@ -88,6 +88,29 @@ double aboveAgainstBelowDb(const std::vector<float>& audio, double split)
     }
     return 10.0 * std::log10(above / below);
 }
+// Where the status the line shows changes, read after every short block.
+struct StatusChange
+{
+    int sample, status;
+};
+constexpr int kStatusBlock = 16;
+
+std::vector<StatusChange> statusChanges(Call& call, const std::vector<float>& voice)
+{
+    std::vector<StatusChange> changes;
+    int shown = linestatus::onCall;
+    for (size_t start = 0; start + kStatusBlock <= voice.size(); start += kStatusBlock)
+    {
+        call.run({voice.begin() + static_cast<long>(start),
+                  voice.begin() + static_cast<long>(start) + kStatusBlock},
+                 kStatusBlock);
+        const auto status = call.chain.readOuts.lineStatus.load();
+        if (status != shown)
+            changes.push_back({static_cast<int>(start), status});
+        shown = status;
+    }
+    return changes;
+}
 } // namespace
 
 TEST_CASE("a call that crosses to a second codec is heard through it: its band at the output, and its "
@@ -171,13 +194,23 @@ TEST_CASE(
         }
 }
 
-TEST_CASE("the first codec's link loses the packets and the second's stays good, whatever the dropouts")
+TEST_CASE("the first codec's link loses the packets and the second's stays good, whatever the dropouts; the "
+          "status shown is heard as late as the second codec delays the voice")
 {
     Call alone(CodecChoice::amrNb, CodecChoice::modelled, lineprofile::mobile, 100.0f);
     Call crossing(CodecChoice::amrNb, CodecChoice::g711, lineprofile::mobile, 100.0f);
     const auto voice = testaudio::speechLike(kRate, static_cast<int>(4 * kRate));
-    alone.run(voice);
-    crossing.run(voice);
+    const auto aloneChanges = statusChanges(alone, voice);
+    const auto crossingChanges = statusChanges(crossing, voice);
+    const auto secondLatency = crossing.chain.latency() - alone.chain.latency();
+    REQUIRE(aloneChanges.size() >= 4);
+    REQUIRE(crossingChanges.size() == aloneChanges.size());
+    for (size_t i = 0; i < aloneChanges.size(); ++i)
+    {
+        CHECK(crossingChanges[i].status == aloneChanges[i].status);
+        CHECK(std::abs(crossingChanges[i].sample - aloneChanges[i].sample - secondLatency) <= kStatusBlock);
+    }
+
     const auto& first = crossing.chain.codecPackets();
     CHECK(first.concealed > 0);
     CHECK(first.concealed == alone.chain.codecPackets().concealed);
