@@ -23,10 +23,14 @@ float boundedForLine(float x) noexcept
     constexpr float kCeiling = 1000.0f;
     return std::clamp(x, -kCeiling, kCeiling);
 }
+
+// The second codec's path draws from a stream of its own, so that it never moves the first's.
+constexpr std::uint64_t kBridgeStream = 0x636f7265;
 } // namespace
 
-Chain::Chain(juce::int64 seed) : random(seed), codecPath(seed)
+Chain::Chain(juce::int64 seed) : random(seed), codecPath(seed), bridgePath(streamSeed(seed, kBridgeStream))
 {
+    bridgePath.holdLink(LinkState::good);
     // Sized here too, so a host that processes before preparing hears silence, not a crash.
     frames.size(frameSize);
     echoes.prepare(sampleRate);
@@ -48,19 +52,26 @@ CodecPath::Network Chain::networkOf(const LineSettings& settings) noexcept LINEB
     return {settings[Param::jitter], settings[Param::drift], settings[Param::fec] > 0.5f};
 }
 
-// A change of codec changes the line's latency, and the dry path follows it. The modelled codec's
-// frames pick up from silence, as they do after prepare.
+CodecChoice Chain::bridgeOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING
+{
+    return codecChoiceFrom(settings[Param::bridge]);
+}
+
+// A change of either codec changes the line's latency, and the dry path follows it, as it follows
+// the playout buffer's nominal delay, which the network's jitter sets. The modelled codec's frames
+// pick up from silence, as they do after prepare. The quality control picks both codecs' modes.
 void Chain::selectCodec(const LineSettings& settings, float quality) noexcept LINEBIRD_NONBLOCKING
 {
     const auto codec = codecPath.playable(codecOf(settings));
+    const auto bridge = bridgePath.playable(bridgeOf(settings));
     const auto network = networkOf(settings);
     const auto latencyBefore = latency();
     codecPath.setNetwork(network);
     codecPath.select(codec, quality);
+    bridgePath.select(bridge, quality);
     networkInUse = network;
-    if (codec == codecInUse)
+    if (codec == codecInUse && bridge == bridgeInUse)
     {
-        // The playout buffer's nominal delay follows the network's jitter.
         if (latency() != latencyBefore)
             dry.setLength(latency());
         return;
@@ -68,6 +79,7 @@ void Chain::selectCodec(const LineSettings& settings, float quality) noexcept LI
     if (codecInUse != CodecChoice::modelled && codec == CodecChoice::modelled)
         frames.clearVoice();
     codecInUse = codec;
+    bridgeInUse = bridge;
     dry.setLength(latency());
 }
 
@@ -88,13 +100,16 @@ void Chain::prepare(double newSampleRate, const LineSettings& settings)
 
     frames.prepare(frameSize);
     codecPath.prepare(sampleRate, kChunk);
-    if (codecOf(settings) != CodecChoice::modelled)
-        codecPath.prepareCodecs();
+    bridgePath.prepare(sampleRate, kChunk);
+    if (asksRealCodec(settings))
+        prepareRealCodecs();
     codecInUse = codecPath.playable(codecOf(settings));
     networkInUse = networkOf(settings);
     codecPath.setNetwork(networkInUse);
+    bridgeInUse = bridgePath.playable(bridgeOf(settings));
     codecPath.select(codecInUse, settings[Param::quality] / 100.0f);
-    dry.prepare(std::max(frameSize, codecPath.largestLatency()), latency());
+    bridgePath.select(bridgeInUse, settings[Param::quality] / 100.0f);
+    dry.prepare(std::max(frameSize, codecPath.largestLatency()) + bridgePath.largestLatency(), latency());
     band.clear();
     speaker.clear();
     converter.clearFilters();
@@ -246,13 +261,21 @@ void Chain::sendThroughBand(float* line, int count) noexcept LINEBIRD_NONBLOCKIN
     band = bandPass;
 }
 
-// Everything up to the far end's loudspeaker. A frame's draws fall between those of the sample that
-// completes the frame and those of the next, so the chunk goes through in runs that end where a
-// frame does.
+// Everything up to the far end's loudspeaker: the first codec, and the second one after it. The
+// second draws nothing from the line's generator, so it takes the chunk whole.
 bool Chain::sendChunk(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING
 {
-    if (codecPath.isActive())
-        return sendRunThroughCodec(line, count, kind);
+    const auto anyOpen = codecPath.isActive() ? sendRunThroughCodec(line, count, kind)
+                                              : sendRunThroughFrames(line, count, kind);
+    if (bridgePath.isActive())
+        bridgePath.processRun(line, count);
+    return anyOpen;
+}
+
+// A frame's draws fall between those of the sample that completes the frame and those of the next,
+// so the chunk goes through in runs that end where a frame does.
+bool Chain::sendRunThroughFrames(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING
+{
     bool anyOpen = false;
     for (int done = 0; done < count;)
     {
@@ -266,7 +289,8 @@ bool Chain::sendChunk(float* line, int count, NoiseKind kind) noexcept LINEBIRD_
 }
 
 // With a real codec the codec path carries the voice and its link decides the packets' fates; the
-// frames only keep their draws in step. The status shown is the packet's now leaving the path.
+// frames only keep their draws in step. The status shown is the packet's heard now at the output,
+// which left the path as long before as the second codec delays it.
 bool Chain::sendRunThroughCodec(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING
 {
     bool anyOpen = false;
@@ -279,7 +303,7 @@ bool Chain::sendRunThroughCodec(float* line, int count, NoiseKind kind) noexcept
         frames.countRun(run, random);
         done += run;
     }
-    readOuts.lineStatus.store(codecPath.heardStatus());
+    readOuts.lineStatus.store(codecPath.heardStatus(bridgePath.latency()));
     return anyOpen;
 }
 

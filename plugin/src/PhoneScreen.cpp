@@ -54,7 +54,7 @@ struct CallReading
     // The output level from -48 dB (0) to -6 dB (1), which lights the arcs and the pass band.
     float loudness;
     double sampleRate;
-    juce::String codec;
+    int codec, bridge;
 };
 
 CallReading readCall(LinebirdProcessor& processor)
@@ -69,8 +69,8 @@ CallReading readCall(LinebirdProcessor& processor)
             processor.callSeconds.load(),
             juce::jlimit(0.0f, 1.0f, (level + 48.0f) / 42.0f),
             processor.getSampleRate(),
-            PhoneScreen::codecText(juce::roundToInt(processor.parameterValue(Param::codec)),
-                                   processor.parameterValue(Param::quality) * 0.01f)};
+            juce::roundToInt(processor.parameterValue(Param::codec)),
+            juce::roundToInt(processor.parameterValue(Param::bridge))};
 }
 
 // A rounded panel inset from the screen's edges; on its left the phone, with its display inset in
@@ -138,8 +138,12 @@ void paintDisplayTexts(juce::Graphics& g, juce::Rectangle<float> display, const 
                juce::Rectangle<float>{x, 38.0f, juce::jmax(0.0f, width - 4.0f), 14.0f},
                juce::Justification::centredRight, true);
     g.setFont(vx::fontOfHeight(9.0f, juce::Font::bold));
-    g.drawText(call.codec, juce::Rectangle<float>{x, 51.0f, juce::jmax(0.0f, width - 4.0f), 12.0f},
-               juce::Justification::centredRight, true);
+    const auto codecWidth = juce::jmax(0.0f, width - 4.0f);
+    auto codecs = PhoneScreen::codecText(call.codec, call.bridge, call.quality);
+    if (g.getCurrentFont().getStringWidthFloat(codecs) > codecWidth)
+        codecs = PhoneScreen::codecText(call.codec, call.bridge, call.quality, false);
+    g.drawText(codecs, juce::Rectangle<float>{x, 51.0f, codecWidth, 12.0f}, juce::Justification::centredRight,
+               true);
 
     g.setColour(vx::kCream);
     g.setFont(vx::fontOfHeight(22.0f, juce::Font::bold));
@@ -291,14 +295,30 @@ juce::String PhoneScreen::statusText(bool bypassed, int status)
     return juce::String(linebird::linestatus::label(status)).toUpperCase();
 }
 
-juce::String PhoneScreen::codecText(int codec, float quality)
+namespace
+{
+juce::String oneCodecText(int codec, float quality, bool withRate)
 {
     const auto choice = linebird::codecChoiceFrom(static_cast<float>(codec));
     if (choice == linebird::CodecChoice::modelled)
         return {};
     const auto& traits = linebird::traitsOf(choice);
+    if (!withRate)
+        return traits.display;
     return juce::String(traits.display) + " " +
            traits.modes[static_cast<size_t>(linebird::modeForQuality(traits, quality))].name;
+}
+} // namespace
+
+// The modelled line before a second codec shows as the arrow alone, so the second codec still reads
+// as the one the call crossed to.
+juce::String PhoneScreen::codecText(int codec, int bridge, float quality, bool withRates)
+{
+    const auto first = oneCodecText(codec, quality, withRates);
+    const auto second = oneCodecText(bridge, quality, withRates);
+    if (second.isEmpty())
+        return first;
+    return first.isEmpty() ? "> " + second : first + " > " + second;
 }
 
 // The line's upper edge as its filters have it: a low host rate caps it below Nyquist. Before the

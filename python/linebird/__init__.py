@@ -133,7 +133,8 @@ def render(audio: npt.ArrayLike, sample_rate: float, *, seed: int = DEFAULT_SEED
     a coded line: the voice comes through smeared). packets is an array of PACKET_DTYPE, a row for each
     packet of a real codec as linebird-render's --packets logs it (none for the modelled codec);
     call a dict, the manifest's call record ("loss rate", "mean burst", "burst ratio", "one-way
-    delay ms", "R", "R scale", "MOS"), None for the modelled codec. The same audio, settings, seed
+    delay ms", "R", "R scale", "MOS", and on a call that crosses to a second codec "second codec"
+    and "second mode"), None for the modelled codec. The same audio, settings, seed
     and block give the same samples as linebird-render writes to a 32-bit float file. A preset sets
     the line first, and the settings then change it, as linebird-render's --preset comes before
     every --set: a preset file the plug-in or --save-preset saved (a path from the working folder),

@@ -37,7 +37,8 @@ py::object callRecord(const std::optional<CallReport>& call)
     py::dict record;
     for (const auto& [name, value] : callFields(*call))
         record[name] = value;
-    record[kRatingScaleField] = ratingScaleOf(*call);
+    for (const auto& [name, text] : callTexts(*call))
+        record[name] = text;
     return std::move(record);
 }
 } // namespace

@@ -125,17 +125,23 @@ TEST_CASE("status text names the line state and turns red for a lost or poor lin
     }
 }
 
-TEST_CASE("the display names a real codec and the mode quality picks, and nothing for the modelled one",
+TEST_CASE("the display names a real codec and the mode quality picks, and nothing for the modelled one; a "
+          "second codec after the first",
           "[phone]")
 {
-    CHECK(PhoneScreen::codecText(0, 0.6f) == "");
-    CHECK(PhoneScreen::codecText(1, 0.0f) == "G.711 64k");
-    CHECK(PhoneScreen::codecText(2, 1.0f) == "GSM 13k");
-    CHECK(PhoneScreen::codecText(3, 0.71f) == "AMR-NB 7.95k");
-    CHECK(PhoneScreen::codecText(5, 0.0f) == "Opus 6k");
-    CHECK(PhoneScreen::codecText(6, 0.5f) == "Speex 16.8k");
-    CHECK(PhoneScreen::codecText(7, 0.0f) == "G.722 64k");
-    CHECK(PhoneScreen::codecText(8, 1.0f) == "G.729 8k");
+    CHECK(PhoneScreen::codecText(0, 0, 0.6f) == "");
+    CHECK(PhoneScreen::codecText(1, 0, 0.0f) == "G.711 64k");
+    CHECK(PhoneScreen::codecText(2, 0, 1.0f) == "GSM 13k");
+    CHECK(PhoneScreen::codecText(3, 0, 0.71f) == "AMR-NB 7.95k");
+    CHECK(PhoneScreen::codecText(5, 0, 0.0f) == "Opus 6k");
+    CHECK(PhoneScreen::codecText(6, 0, 0.5f) == "Speex 16.8k");
+    CHECK(PhoneScreen::codecText(7, 0, 0.0f) == "G.722 64k");
+    CHECK(PhoneScreen::codecText(8, 0, 1.0f) == "G.729 8k");
+
+    CHECK(PhoneScreen::codecText(3, 1, 1.0f) == "AMR-NB 12.2k > G.711 64k");
+    CHECK(PhoneScreen::codecText(3, 1, 1.0f, false) == "AMR-NB > G.711");
+    CHECK(PhoneScreen::codecText(1, 3, 0.0f) == "G.711 64k > AMR-NB 4.75k");
+    CHECK(PhoneScreen::codecText(0, 1, 0.5f) == "> G.711 64k");
 }
 
 TEST_CASE("call timer shows minutes modulo 100 and seconds, or dashes when bypassed", "[phone]")

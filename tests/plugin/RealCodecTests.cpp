@@ -84,6 +84,37 @@ TEST_CASE(
     }
 }
 
+TEST_CASE("on a call that crosses to a second codec the host hears both codecs' latencies added, and the dry "
+          "path lines up with the sum")
+{
+    constexpr double rate = 44100.0;
+    const auto latencyOf = [](float codec, float bridge)
+    {
+        Host host(rate);
+        host.set("codec", codec);
+        host.set("bridge", bridge);
+        host.prepare();
+        return host.processor->getLatencySamples();
+    };
+    const auto none = static_cast<float>(CodecChoice::modelled);
+    for (const auto first : {CodecChoice::modelled, CodecChoice::amrNb, CodecChoice::opus})
+        for (const auto second : {CodecChoice::g711, CodecChoice::amrWb})
+        {
+            const auto secondAlone = latencyOf(static_cast<float>(second), none);
+            const auto sum = latencyOf(static_cast<float>(first), none) + secondAlone;
+            INFO(static_cast<int>(first) << " then " << static_cast<int>(second));
+            Host host(rate);
+            host.set("codec", static_cast<float>(first));
+            host.set("bridge", static_cast<float>(second));
+            host.set("mix", 0.0f);
+            host.prepare();
+            CHECK(host.processor->getLatencySamples() == sum);
+            const auto voice = testaudio::speechLike(rate, static_cast<int>(rate / 2));
+            const auto dry = host.run(voice, 333);
+            CHECK(std::equal(voice.begin(), voice.end() - sum, dry.begin() + sum));
+        }
+}
+
 TEST_CASE("through the whole line a real codec adds nothing above the band that the modelled line does not")
 {
     // Noise fills every band a resampler could fold into; the far end's loudspeaker adds harmonics

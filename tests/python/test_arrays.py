@@ -366,6 +366,33 @@ def test_every_codec_s_call_is_rated_in_the_manifest_and_loss_lowers_its_rating(
         # A clean call rates near the codec's own ceiling; the broken one far below it.
         assert ratings[0] > (70.0 if wide else 55.0) and ratings[1] < ratings[0] - 10.0, (codec["name"], ratings)
 
+def test_a_call_that_crosses_to_a_second_codec_renders_alike_everywhere_and_keeps_the_first_codec_s_rows(
+        render_tool, tmp_path):
+    rate = 48000
+    take = voice(3.0, rate)
+    write_float_wav(tmp_path / "in.wav", take, rate)
+    args = ["--bits", 32, "--seed", 5, "--set", "type=Mobile", "--set", "codec=AMR-NB", "--set", "bridge=G.729",
+            "--set", "dropouts=60", "--manifest", tmp_path / "m.jsonl"]
+    assert render_tool(*args, tmp_path / "in.wav", "-o", tmp_path / "out.wav").returncode == 0
+    settings = dict(seed=5, type="Mobile", codec="AMR-NB", dropouts=60, packets=True, call=True)
+    output, rows, packets, call = linebird.render(take, rate, bridge="G.729", **settings)
+    assert output.tobytes() == read_float_wav(tmp_path / "out.wav")[0].tobytes()
+    record = json.loads((tmp_path / "m.jsonl").read_text())
+    assert record["parameters"]["bridge"] == "G.729" and call == record["call"]
+    assert call["second codec"] == "G.729" and call["second mode"] == "8k"
+
+    # The rows and the packets are the first codec's, whose link loses them, lined up with the
+    # output as without the second codec; the call pays for G.729's impairment and its delay.
+    alone, alone_rows, alone_packets, alone_call = linebird.render(take, rate, **settings)
+    assert "second codec" not in alone_call
+    assert rows.tolist() == alone_rows.tolist() and packets.tolist() == alone_packets.tolist()
+    # The longer line carries a packet or two more past the input's end to bring its voice out.
+    assert call["loss rate"] == pytest.approx(alone_call["loss rate"], abs=0.02) and call["loss rate"] > 0.0
+    assert call["one-way delay ms"] > alone_call["one-way delay ms"] + 20.0
+    assert call["R"] < alone_call["R"] - 11.0
+    assert not np.array_equal(output, alone)
+
+
 def test_the_packet_log_of_the_modelled_codec_is_its_header_and_a_resumed_run_keeps_earlier_rows(
         render_tool, tmp_path):
     rate = 16000

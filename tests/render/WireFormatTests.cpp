@@ -104,7 +104,8 @@ TEST_CASE("a render's result comes back from its JSON with every frame and count
         result.codecFrames =
             linebird::CodecPath::Counts{std::numeric_limits<juce::int64>::max() / 3, 17, 0, 23, 4};
     if (result.succeeded)
-        result.call = CallReport{0.1234567890123, 5.75, 3.25, 34.5, {-2.483205900363, 1.0, true}};
+        result.call = CallReport{
+            0.1234567890123, 5.75, 3.25, 34.5, {-2.483205900363, 1.0, true}, linebird::CodecChoice::amrNb, 7};
     // Every value of every field of a packet's record, in turn.
     for (juce::int64 k = 0; k < 60; ++k)
         result.packets.push_back(
@@ -163,6 +164,8 @@ TEST_CASE("a render's result comes back from its JSON with every frame and count
         CHECK(back.call->quality.rating == result.call->quality.rating);
         CHECK(back.call->quality.mos == result.call->quality.mos);
         CHECK(back.call->quality.wideband == result.call->quality.wideband);
+        CHECK(back.call->secondCodec == result.call->secondCodec);
+        CHECK(back.call->secondMode == result.call->secondMode);
     }
 }
 

@@ -65,12 +65,13 @@ public:
     static int frameSizeAt(double sampleRate) noexcept { return kFrameSizes[sampleRate > 60000.0 ? 1 : 0]; }
 
     // How late the output is against the input, in samples: one frame of the modelled line, or the
-    // real codec's path.
-    int latency() const noexcept { return latencyFor(codecInUse, networkInUse); }
+    // real codec's path, and the second codec's path after it.
+    int latency() const noexcept { return latencyFor(codecInUse, networkInUse, bridgeInUse); }
     // The latency the line will have once these settings play, at the prepared rate.
     int latencyFor(const LineSettings& settings) const noexcept
     {
-        return latencyFor(codecPath.playable(codecOf(settings)), networkOf(settings));
+        return latencyFor(codecPath.playable(codecOf(settings)), networkOf(settings),
+                          bridgePath.playable(bridgeOf(settings)));
     }
     int frameHop() const noexcept { return frameSize / 2; }
 
@@ -86,10 +87,10 @@ public:
     // the audio thread, and never beside prepare, though the audio thread may play meanwhile.
     bool awaitsRealCodecs(const LineSettings& settings) const noexcept
     {
-        return codecOf(settings) != CodecChoice::modelled && !codecPath.codecsReady();
+        return asksRealCodec(settings) && !realCodecsReady();
     }
-    bool prepareRealCodecs() { return codecPath.prepareCodecs(); }
-    bool realCodecsReady() const noexcept { return codecPath.codecsReady(); }
+    bool prepareRealCodecs() { return codecPath.prepareCodecs() && bridgePath.prepareCodecs(); }
+    bool realCodecsReady() const noexcept { return codecPath.codecsReady() && bridgePath.codecsReady(); }
 
     // Whether a real codec plays, how its packets went since prepare, and where each is heard.
     bool playsRealCodec() const noexcept { return codecPath.isActive(); }
@@ -101,6 +102,16 @@ public:
     void setPacketListener(CodecPath::PacketListener* listener) noexcept
     {
         codecPath.setPacketListener(listener);
+    }
+
+    // The second codec a call crosses to, as a network's transcoder decodes the first codec's voice
+    // and encodes it again: whether one plays, and its own packets, counted and heard likewise. The
+    // status and packets above stay the first codec's, whose link loses and damages them.
+    bool playsSecondCodec() const noexcept { return bridgePath.isActive(); }
+    const CodecPath::Counts& secondCodecPackets() const noexcept { return bridgePath.counts(); }
+    void setSecondPacketListener(CodecPath::PacketListener* listener) noexcept
+    {
+        bridgePath.setPacketListener(listener);
     }
 
     ReadOuts readOuts;
@@ -123,11 +134,19 @@ private:
     static int profileIndexOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
     static CodecChoice codecOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
     static CodecPath::Network networkOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
-    int latencyFor(CodecChoice codec, const CodecPath::Network& network) const noexcept
+    static CodecChoice bridgeOf(const LineSettings& settings) noexcept LINEBIRD_NONBLOCKING;
+    static bool asksRealCodec(const LineSettings& settings) noexcept
     {
-        return codec == CodecChoice::modelled ? frameSize : codecPath.latencyOf(codec, network);
+        return codecOf(settings) != CodecChoice::modelled || bridgeOf(settings) != CodecChoice::modelled;
+    }
+    // The second codec's path adds its latency to the first's, nothing when it idles.
+    int latencyFor(CodecChoice codec, const CodecPath::Network& network, CodecChoice bridge) const noexcept
+    {
+        return (codec == CodecChoice::modelled ? frameSize : codecPath.latencyOf(codec, network)) +
+               bridgePath.latencyOf(bridge, {});
     }
     void selectCodec(const LineSettings& settings, float quality) noexcept LINEBIRD_NONBLOCKING;
+    bool sendRunThroughFrames(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING;
     bool sendRunThroughCodec(float* line, int count, NoiseKind kind) noexcept LINEBIRD_NONBLOCKING;
     void setupFilters(int index) noexcept LINEBIRD_NONBLOCKING;
     BlockSettings takeSnapshot(int index, const LineSettings& settings, bool bypassed,
@@ -161,6 +180,12 @@ private:
     CodecPath codecPath;
     CodecChoice codecInUse = CodecChoice::modelled;
     CodecPath::Network networkInUse;
+    // The core's side of a call that crosses networks, a landline's or another network's codec
+    // after the transcoder. Its link stays good: the first codec's link, the caller's radio or
+    // internet access, is where a call loses packets (and where they come late), so dropouts act
+    // there alone.
+    CodecPath bridgePath;
+    CodecChoice bridgeInUse = CodecChoice::modelled;
     Speaker speaker;
     Room room;
     PostFilters post;

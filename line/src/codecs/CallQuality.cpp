@@ -155,13 +155,49 @@ double mosOf(Band band, double rating) noexcept
 }
 } // namespace emodel
 
+namespace
+{
+emodel::Band bandOf(const CodecTraits& traits) noexcept
+{
+    return isWideband(traits) ? emodel::Band::wide : emodel::Band::narrow;
+}
+
+const CodecMode& modeOf(const CodecTraits& traits, int mode) noexcept
+{
+    const auto last = static_cast<int>(traits.modes.size()) - 1;
+    return traits.modes[static_cast<size_t>(std::clamp(mode, 0, last))];
+}
+
+// Ie,eff of one codec of a call on the call's scale.
+double impairmentOnCall(emodel::Band call, const CodecTraits& traits, int mode, double lossPercent,
+                        double burstRatio) noexcept
+{
+    const auto& chosen = modeOf(traits, mode);
+    const auto own = bandOf(traits);
+    const auto impairment =
+        emodel::effectiveEquipmentImpairment(own, chosen.ie, chosen.bpl, lossPercent, burstRatio);
+    return own == call ? impairment : impairment / emodel::kWideScale;
+}
+} // namespace
+
 CallQuality estimateCallQuality(const CodecTraits& traits, int mode, double lossPercent, double burstRatio,
                                 double oneWayDelayMs) noexcept
 {
-    const auto last = static_cast<int>(traits.modes.size()) - 1;
-    const auto& chosen = traits.modes[static_cast<size_t>(std::clamp(mode, 0, last))];
-    const auto band = isWideband(traits) ? emodel::Band::wide : emodel::Band::narrow;
+    const auto& chosen = modeOf(traits, mode);
+    const auto band = bandOf(traits);
     const auto rating = emodel::rating(band, chosen.ie, chosen.bpl, lossPercent, burstRatio, oneWayDelayMs);
+    return {rating, emodel::mosOf(band, rating), band == emodel::Band::wide};
+}
+
+// The impairments, summed, are the equipment impairment of a call at no loss.
+CallQuality estimateTandemCallQuality(const CodecTraits& first, int firstMode, const CodecTraits& second,
+                                      int secondMode, double lossPercent, double burstRatio,
+                                      double oneWayDelayMs) noexcept
+{
+    const auto band = isWideband(first) && isWideband(second) ? emodel::Band::wide : emodel::Band::narrow;
+    const auto impairment = impairmentOnCall(band, first, firstMode, lossPercent, burstRatio) +
+                            impairmentOnCall(band, second, secondMode, 0.0, 1.0);
+    const auto rating = emodel::rating(band, impairment, 1.0, 0.0, 1.0, oneWayDelayMs);
     return {rating, emodel::mosOf(band, rating), band == emodel::Band::wide};
 }
 

@@ -674,7 +674,7 @@ void CodecPath::takeOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCK
 
 // Packet k since the codec last changed starts in the path's output after the priming and the
 // upsampler's delay.
-linestatus::Status CodecPath::heardStatus() const noexcept LINEBIRD_NONBLOCKING
+linestatus::Status CodecPath::heardStatus(int samplesAgo) const noexcept LINEBIRD_NONBLOCKING
 {
     if (current == nullptr)
         return linestatus::onCall;
@@ -682,7 +682,7 @@ linestatus::Status CodecPath::heardStatus() const noexcept LINEBIRD_NONBLOCKING
         return bufferedStatus();
     const auto& traits = current->traits();
     const auto slot = static_cast<size_t>(rateSlot(traits.sampleRate));
-    const auto into = static_cast<double>(takenHere - primingFor(traits) - upDelay[slot]);
+    const auto into = static_cast<double>(takenHere - samplesAgo - primingFor(traits) - upDelay[slot]);
     if (into < 0.0)
         return linestatus::onCall;
     const auto heard = firstPacketHere + static_cast<juce::int64>(into / slots().samplesPerPacket);

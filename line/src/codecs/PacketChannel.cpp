@@ -16,15 +16,15 @@ std::uint64_t mixed(std::uint64_t value) noexcept
     return value ^ (value >> 31);
 }
 
-juce::int64 streamSeed(juce::int64 lineSeed, std::uint64_t stream) noexcept
-{
-    return static_cast<juce::int64>(mixed(mixed(static_cast<std::uint64_t>(lineSeed)) ^ stream));
-}
-
 constexpr std::uint64_t kFateStream = 0x6c696e6b;   // the link's states
 constexpr std::uint64_t kPacketStream = 0x62697473; // each packet's own draws
 constexpr std::uint64_t kDelayStream = 0x6a697474;  // the network's delays
 } // namespace
+
+juce::int64 streamSeed(juce::int64 lineSeed, std::uint64_t stream) noexcept
+{
+    return static_cast<juce::int64>(mixed(mixed(static_cast<std::uint64_t>(lineSeed)) ^ stream));
+}
 
 // The shapes below were chosen by ear and checked against long renders: a little loss in short
 // bursts low on the control, where a listener hears clicks and dropped syllables; towards the top,

@@ -81,6 +81,26 @@ std::vector<FactoryPreset> makePresets()
         {"Airport Announcement",
          {{Param::type, type(megaphone)}, {Param::speaker, 40.0f}, {Param::leveler, 70.0f}}},
         {"Megaphone", {{Param::type, type(megaphone)}, {Param::speaker, 80.0f}}},
+        // Calls that cross networks, after the presets of earlier versions so that their program
+        // numbers stay: a mobile's AMR decoded and coded again as G.711 for the landline it reaches, a
+        // video call's Opus for a phone, and an old landline's G.711 coded as AMR for a mobile.
+        {"Mobile to Landline",
+         {{Param::type, type(mobile)},
+          {Param::codec, codec(CodecChoice::amrNb)},
+          {Param::bridge, codec(CodecChoice::g711)},
+          {Param::dropouts, 10.0f}}},
+        {"Video Call to Phone",
+         {{Param::type, type(internet)},
+          {Param::codec, codec(CodecChoice::opus)},
+          {Param::bridge, codec(CodecChoice::g711)},
+          {Param::quality, 70.0f},
+          {Param::dropouts, 10.0f}}},
+        {"Old Landline to Mobile",
+         {{Param::type, type(vintage)},
+          {Param::codec, codec(CodecChoice::g711)},
+          {Param::bridge, codec(CodecChoice::amrNb)},
+          {Param::quality, 40.0f},
+          {Param::noise, 30.0f}}},
     };
 }
 } // namespace

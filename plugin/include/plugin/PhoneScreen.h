@@ -21,8 +21,10 @@ public:
 
     static juce::String timerText(bool bypassed, double seconds);
     static juce::String statusText(bool bypassed, int status);
-    // The real codec and its rate, "GSM 13k", under the line's name; empty for the modelled codec.
-    static juce::String codecText(int codec, float quality);
+    // The real codec and its rate, "GSM 13k", under the line's name; on a call that crosses to a
+    // second codec both, as a call screen shows them, "AMR-NB 12.2k > G.711 64k", or without the
+    // rates, "AMR-NB > G.711", where that is too wide. Empty for the modelled codec alone.
+    static juce::String codecText(int codec, int bridge, float quality, bool withRates = true);
     static float passBandTop(const linebird::LineProfile& profile, double sampleRate);
     static juce::String bandLabel(const linebird::LineProfile& profile, double sampleRate);
 

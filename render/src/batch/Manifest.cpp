@@ -206,11 +206,11 @@ bool checkCallReport(const Json& value, juce::String& error)
         return refuse(error, "call", "must be an object, not " + jsonline::described(value));
     for (const auto& [key, entry] : value.items())
     {
-        if (key == kRatingScaleField)
+        if (std::find(kCallTextFields.begin(), kCallTextFields.end(), key) != kCallTextFields.end())
         {
             if (!entry.is_string())
                 return refuse(error, "call",
-                              "must name its R scale as text, not " + jsonline::described(entry));
+                              "must give " + nameOf(key) + " as text, not " + jsonline::described(entry));
             continue;
         }
         if (!isCallNumber(key))
@@ -274,7 +274,8 @@ Json callOf(const CallReport& call)
     auto json = Json::object();
     for (const auto& [name, value] : callFields(call))
         json[name] = value;
-    json[kRatingScaleField] = ratingScaleOf(call);
+    for (const auto& [name, text] : callTexts(call))
+        json[name] = text;
     return json;
 }
 

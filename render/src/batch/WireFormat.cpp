@@ -249,11 +249,32 @@ juce::String resultToJson(const RenderedFile& result)
         json["call"] = Json::array({result.call->lossRate, result.call->meanBurst, result.call->burstRatio,
                                     result.call->oneWayDelayMs, result.call->quality.rating,
                                     result.call->quality.mos, result.call->quality.wideband});
+    // Apart from the call's numbers, which a client of an older build still reads as they were.
+    if (result.call && result.call->secondCodec != linebird::CodecChoice::modelled)
+        json["second_codec"] = {static_cast<int>(result.call->secondCodec), result.call->secondMode};
     return juce::String::fromUTF8(jsonline::toText(json).c_str());
 }
 
 namespace
 {
+// A call's second codec and its mode, where they name a real codec and one of its modes.
+void secondCodecOf(const Json& json, CallReport& call)
+{
+    const auto second = json.find("second_codec");
+    if (second == json.end() || !second->is_array() || second->size() != 2 ||
+        !std::all_of(second->begin(), second->end(), [](const auto& n) { return n.is_number_integer(); }))
+        return;
+    const auto choice = (*second)[0].get<int>();
+    const auto mode = (*second)[1].get<int>();
+    if (choice <= 0 || choice >= linebird::kCodecChoices)
+        return;
+    const auto codec = static_cast<linebird::CodecChoice>(choice);
+    if (mode < 0 || mode >= static_cast<int>(linebird::traitsOf(codec).modes.size()))
+        return;
+    call.secondCodec = codec;
+    call.secondMode = mode;
+}
+
 // The counts as the result holds them: packets, lost, damaged, and since the packets were logged,
 // concealed and the runs of them; a result from before reads with none concealed.
 CodecFrames codecFramesOf(const Json& json)
@@ -299,6 +320,8 @@ RenderedFile resultFromJson(const juce::String& text)
                        (*call)[2].get<double>(),
                        (*call)[3].get<double>(),
                        {(*call)[4].get<double>(), (*call)[5].get<double>(), (*call)[6].get<bool>()}};
+    if (result.call)
+        secondCodecOf(*json, *result.call);
     return result;
 }
 } // namespace linebird::render

@@ -236,8 +236,17 @@ CallReport callReportOf(const linebird::CodecPath::Counts& counts, const linebir
                            : 0.0;
     report.burstRatio = linebird::burstRatioOf(counts.packets, counts.concealed, counts.concealedRuns);
     report.oneWayDelayMs = latencyMs;
-    report.quality =
-        linebird::estimateCallQuality(traits, mode, 100.0 * report.lossRate, report.burstRatio, latencyMs);
+    const auto loss = 100.0 * report.lossRate;
+    report.secondCodec = linebird::codecChoiceFrom(settings[linebird::Param::bridge]);
+    if (report.secondCodec == linebird::CodecChoice::modelled)
+    {
+        report.quality = linebird::estimateCallQuality(traits, mode, loss, report.burstRatio, latencyMs);
+        return report;
+    }
+    const auto& second = linebird::traitsOf(report.secondCodec);
+    report.secondMode = linebird::modeForQuality(second, settings[linebird::Param::quality] / 100.0f);
+    report.quality = linebird::estimateTandemCallQuality(traits, mode, second, report.secondMode, loss,
+                                                         report.burstRatio, latencyMs);
     return report;
 }
 
@@ -254,6 +263,17 @@ std::array<CallField, 6> callFields(const CallReport& call) noexcept
 const char* ratingScaleOf(const CallReport& call) noexcept
 {
     return call.quality.wideband ? "G.107.1" : "G.107";
+}
+
+std::vector<CallText> callTexts(const CallReport& call)
+{
+    std::vector<CallText> texts{{kCallTextFields[0], ratingScaleOf(call)}};
+    if (call.secondCodec == linebird::CodecChoice::modelled)
+        return texts;
+    const auto& second = linebird::traitsOf(call.secondCodec);
+    texts.push_back({kCallTextFields[1], second.choice});
+    texts.push_back({kCallTextFields[2], second.modes[static_cast<size_t>(call.secondMode)].name});
+    return texts;
 }
 
 int tailSamples(const LineSetup& setup, double sampleRate) noexcept

@@ -148,3 +148,46 @@ TEST_CASE("A codec's own delay is a packet and its look-ahead")
     CHECK(codecDelayMs(traitsOf(CodecChoice::amrNb)) == Approx(25.0));
     CHECK(codecDelayMs(traitsOf(CodecChoice::speex)) == Approx(20.0 + 223.0 / 16.0));
 }
+
+TEST_CASE("A call through two codecs adds their impairments, the loss counting on the first, and is wide "
+          "band only when both are")
+{
+    struct Case
+    {
+        CodecChoice first, second;
+        double secondIe; // on the call's scale
+        bool wideband;
+    };
+    const auto& g729 = traitsOf(CodecChoice::g729).modes[0];
+    const auto& g722 = traitsOf(CodecChoice::g722).modes[0];
+    const Case cases[] = {{CodecChoice::amrNb, CodecChoice::g711, 0.0, false},
+                          {CodecChoice::amrNb, CodecChoice::g729, g729.ie, false},
+                          {CodecChoice::gsm, CodecChoice::amrNb, 5.0, false},
+                          {CodecChoice::amrWb, CodecChoice::g722, g722.ie, true}};
+    const auto lastMode = [](CodecChoice codec)
+    { return static_cast<int>(traitsOf(codec).modes.size()) - 1; };
+    for (const auto& c : cases)
+        for (const auto loss : {0.0, 3.0})
+        {
+            const auto& first = traitsOf(c.first);
+            const auto& second = traitsOf(c.second);
+            CAPTURE(first.choice, second.choice, loss);
+            const auto delay = codecDelayMs(first) + codecDelayMs(second);
+            const auto alone = estimateCallQuality(first, lastMode(c.first), loss, 2.0, delay);
+            const auto tandem = estimateTandemCallQuality(first, lastMode(c.first), second,
+                                                          lastMode(c.second), loss, 2.0, delay);
+            CHECK(tandem.wideband == c.wideband);
+            CHECK(tandem.rating == Approx(alone.rating - c.secondIe));
+            CHECK(tandem.mos == Approx(emodel::mosOf(c.wideband ? Band::wide : Band::narrow, tandem.rating)));
+        }
+
+    // A wide-band codec reaching a narrow-band one makes a narrow-band call, the wide-band codec's
+    // impairment shrunk to the narrow band's scale.
+    const auto& amrWb = traitsOf(CodecChoice::amrWb);
+    const auto& g711 = traitsOf(CodecChoice::g711);
+    const auto crossed = estimateTandemCallQuality(amrWb, 2, g711, 0, 0.0, 1.0, 60.0);
+    CHECK_FALSE(crossed.wideband);
+    CHECK(crossed.rating ==
+          Approx(emodel::rating(Band::narrow, amrWb.modes[2].ie / 1.29, 1.0, 0.0, 1.0, 60.0)));
+    CHECK(crossed.rating < estimateCallQuality(g711, 0, 0.0, 1.0, 60.0).rating);
+}

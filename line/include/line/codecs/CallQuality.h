@@ -26,6 +26,16 @@ struct CallQuality
 CallQuality estimateCallQuality(const CodecTraits& traits, int mode, double lossPercent, double burstRatio,
                                 double oneWayDelayMs) noexcept;
 
+// The estimate for a call that crosses from one codec to a second, as a network's transcoder passes
+// it on. The codecs' impairments add, as G.113 has it for codecs in tandem: the loss grows the first
+// codec's, since its leg is the one that loses packets, and the second's is its own at no loss. The
+// delay is the whole call's. The call is wide band only when both codecs are; on a narrow-band call
+// a wide-band codec's impairment counts as on G.107.1's scale, shrunk to the narrow band's by its
+// factor of 1.29.
+CallQuality estimateTandemCallQuality(const CodecTraits& first, int firstMode, const CodecTraits& second,
+                                      int secondMode, double lossPercent, double burstRatio,
+                                      double oneWayDelayMs) noexcept;
+
 // G.107's BurstR for a run of packets, `concealedRuns` the runs of concealed ones among them: for
 // the loss as a two-state chain, 1 / (p + q), p the chance a packet is lost after one that came and
 // q the chance one comes after one that was lost. 1 for random loss, more when losses come in runs,

@@ -141,8 +141,9 @@ public:
 
     void processRun(float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
 
-    // The status of the packet whose voice leaves the path now.
-    linestatus::Status heardStatus() const noexcept LINEBIRD_NONBLOCKING;
+    // The status of the packet whose voice leaves the path now, or left it `samplesAgo` host samples
+    // before: what the line's output plays now when another stage delays the path's voice by that.
+    linestatus::Status heardStatus(int samplesAgo = 0) const noexcept LINEBIRD_NONBLOCKING;
     Slots slots() const noexcept;
 
     const Counts& counts() const noexcept { return packetCounts; }

@@ -57,6 +57,10 @@ constexpr linestatus::Status statusHeardIn(const PacketRecord& record) noexcept
     return record.fate == PacketFate::damaged || record.recovering ? linestatus::garbled : linestatus::onCall;
 }
 
+// The seed of one stream of the line's draws, apart from every other stream of the same line: seeds
+// that differ in one bit, or streams of one seed, share nothing.
+juce::int64 streamSeed(juce::int64 lineSeed, std::uint64_t stream) noexcept;
+
 // The link the packets cross, stepped once per 20-ms packet: a Markov chain of three states, good,
 // poor and lost, in the family of Gilbert and Elliott's burst channel. An outage is reached through
 // a poor spell and left back into one, as a fading radio link or a congested network goes down and

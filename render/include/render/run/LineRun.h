@@ -74,6 +74,10 @@ struct CallReport
     double burstRatio = 1.0;    // G.107's BurstR of that loss
     double oneWayDelayMs = 0.0; // the line's latency
     linebird::CallQuality quality;
+    // The codec a call that crosses networks passes after the first, and the mode it played;
+    // modelled when the call crossed to none.
+    linebird::CodecChoice secondCodec = linebird::CodecChoice::modelled;
+    int secondMode = 0;
 };
 CallReport callReportOf(const linebird::CodecPath::Counts& counts, const linebird::LineSettings& settings,
                         double latencyMs) noexcept;
@@ -88,6 +92,16 @@ struct CallField
 std::array<CallField, 6> callFields(const CallReport& call) noexcept;
 constexpr const char* kRatingScaleField = "R scale";
 const char* ratingScaleOf(const CallReport& call) noexcept;
+
+// The call record's texts by the names the manifest and Python give them: the R scale, and on a
+// call that crosses to a second codec, that codec's name and mode ("G.711", "64k").
+struct CallText
+{
+    const char* name;
+    const char* text;
+};
+constexpr std::array<const char*, 3> kCallTextFields{kRatingScaleField, "second codec", "second mode"};
+std::vector<CallText> callTexts(const CallReport& call);
 
 struct LineRun
 {
