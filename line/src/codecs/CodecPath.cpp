@@ -259,6 +259,9 @@ void CodecPath::setDrift(float ppm) noexcept LINEBIRD_NONBLOCKING
     for (size_t slot = 0; slot < driftedDown.size(); ++slot)
     {
         const auto [in, out] = driftedRatio(host, kCodecRates[slot], driftSet);
+        // speex carries its position between input samples over to the new fraction by
+        // multiplying terms this large, which overflows; the converter starts afresh instead.
+        LINEBIRD_UNCHECKED_CALL(speex_resampler_reset_mem(driftedDown[slot].get());)
         LINEBIRD_UNCHECKED_CALL(speex_resampler_set_rate_frac(driftedDown[slot].get(), in, out,
                                                               static_cast<spx_uint32_t>(host),
                                                               static_cast<spx_uint32_t>(kCodecRates[slot]));)
