@@ -49,6 +49,7 @@ void Chain::selectCodec(const LineSettings& settings, float quality) noexcept LI
 {
     const auto codec = codecPath.playable(codecOf(settings));
     codecPath.select(codec, quality);
+    codecPath.setDtx(settings[Param::dtx] > 0.5f);
     if (codec == codecInUse)
         return;
     if (codecInUse != CodecChoice::modelled && codec == CodecChoice::modelled)

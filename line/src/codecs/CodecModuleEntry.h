@@ -15,7 +15,7 @@ struct CodecModuleEntry
 };
 
 // Raised whenever CodecModuleEntry or VoiceCodec changes shape.
-constexpr int kCodecModuleInterface = 1;
+constexpr int kCodecModuleInterface = 2;
 } // namespace linebird
 
 // The module's one exported symbol, and its name as the loader looks it up.

@@ -259,16 +259,31 @@ CodecPath::Filled CodecPath::fillPacket(const float* samples, int count) noexcep
     return {taken, made};
 }
 
-// The link decides each packet's fate. A lost packet is concealed by the decoder. Over a poor
-// radio link the packet reaches the decoder with the bits its channel decoder left wrong, or as a
-// bad frame when the CRC over the most protected bits fails; over a poor network it may come too
-// late to play and is concealed like a lost one.
+float CodecPath::expectedLossAt(float dropouts) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto promise = PacketChannel::promiseAt(dropouts);
+    return static_cast<float>(promise.lostShare + promise.poorShare * kLateShare);
+}
+
+void CodecPath::tellEncoder() noexcept LINEBIRD_NONBLOCKING
+{
+    current->setDtx(dtx);
+    current->setRecovery(recovery, recovery ? expectedLossAt(dropouts) : 0.0f);
+}
+
+// The link decides each packet's fate. A packet the encoder did not send meets no link: the
+// channel still steps, so that every other packet's fate stays where it was. A lost packet is concealed by
+// the decoder. Over a poor radio link the packet reaches the decoder with the bits its channel decoder left
+// wrong, or as a bad frame when the CRC over the most protected bits fails; over a poor network it may come
+// too late to play and is concealed like a lost one.
 PacketRecord CodecPath::carry(int bytes) noexcept LINEBIRD_NONBLOCKING
 {
     PacketRecord record;
     record.index = packetIndex++;
     record.link = heldLink ? *heldLink : channel.next(dropouts);
-    if (record.link == LinkState::lost)
+    if (bytes == 0)
+        record.fate = PacketFate::unsent;
+    else if (record.link == LinkState::lost)
     {
         record.fate = PacketFate::lost;
         record.concealed = true;
@@ -292,7 +307,8 @@ PacketRecord CodecPath::carry(int bytes) noexcept LINEBIRD_NONBLOCKING
             record.fate = PacketFate::damaged;
     }
     sinceConcealed = record.concealed ? 0 : sinceConcealed + 1;
-    record.recovering = !record.concealed && sinceConcealed <= current->traits().recoveryPackets;
+    record.recovering = !record.concealed && record.fate != PacketFate::unsent &&
+                        sinceConcealed <= current->traits().recoveryPackets;
     return record;
 }
 
@@ -303,16 +319,20 @@ void CodecPath::count(const PacketRecord& record) noexcept LINEBIRD_NONBLOCKING
     packetCounts.damaged += record.fate == PacketFate::damaged ? 1 : 0;
     packetCounts.concealed += record.concealed ? 1 : 0;
     packetCounts.concealedRuns += record.concealed && !lastConcealed ? 1 : 0;
+    packetCounts.unsent += record.fate == PacketFate::unsent ? 1 : 0;
     lastConcealed = record.concealed;
     recentStatuses[static_cast<size_t>(record.index) % recentStatuses.size()] = statusHeardIn(record);
 }
 
 void CodecPath::passPacket() noexcept LINEBIRD_NONBLOCKING
 {
+    tellEncoder();
     const auto bytes = current->encode(packetInput.data(), packet.data());
     const auto record = carry(bytes);
     count(record);
-    if (record.fate == PacketFate::lost || record.hit == PacketHit::late)
+    if (record.fate == PacketFate::unsent)
+        current->decodeUnsent(decoded.data());
+    else if (record.fate == PacketFate::lost || record.hit == PacketHit::late)
         current->conceal(decoded.data());
     else if (record.concealed)
         current->decodeBadFrame(packet.data(), bytes, decoded.data());

@@ -15,7 +15,8 @@ inline constexpr CodecMode kModes[] = {{"6k", 6000, 44.0, kBpl},   {"8k", 8000, 
                                        {"24k", 24000, 1.0, kBpl},  {"32k", 32000, 1.0, kBpl},
                                        {"40k", 40000, 1.0, kBpl}};
 
-// Room for the largest packet Opus makes.
+// Room for the largest packet Opus makes. DTX is Opus's own; a packet can carry a coarser copy of the
+// one before (SILK's low bit-rate redundancy), from 12 kbit/s up when the encoder is told of loss.
 inline constexpr CodecTraits kTraits = []
 {
     CodecTraits traits;
@@ -26,6 +27,8 @@ inline constexpr CodecTraits kTraits = []
     traits.largestPacket = 1275;
     traits.delay = 104;
     traits.recoveryPackets = 8;
+    traits.hasDtx = true;
+    traits.recoversFromNext = true;
     traits.modes = kModes;
     return traits;
 }();

@@ -39,6 +39,8 @@ const char* nameOf(PacketFate fate) noexcept
         return "lost";
     case PacketFate::damaged:
         return "damaged";
+    case PacketFate::unsent:
+        return "unsent";
     case PacketFate::delivered:
         break;
     }

@@ -48,10 +48,11 @@ public:
     };
 
     // How the packets of the run so far went. Concealed packets are the ones the decoder had to
-    // fill in, lost, late or bad; their runs give the loss's burstiness.
+    // fill in, lost, late or bad; their runs give the loss's burstiness. Unsent ones (DTX) are
+    // counted among the packets but are no loss.
     struct Counts
     {
-        juce::int64 packets = 0, lost = 0, damaged = 0, concealed = 0, concealedRuns = 0;
+        juce::int64 packets = 0, lost = 0, damaged = 0, concealed = 0, concealedRuns = 0, unsent = 0;
     };
 
     // Where packet k's voice is heard in the line's output, lined up with its input: from
@@ -92,6 +93,16 @@ public:
 
     // The dropouts control's share, which the link's channel follows from the next packet.
     void setDropouts(float share) noexcept LINEBIRD_NONBLOCKING { dropouts = share; }
+    // Whether the codec stops sending between words where it can (its DTX), from the next packet.
+    void setDtx(bool on) noexcept LINEBIRD_NONBLOCKING { dtx = on; }
+    // Whether a codec that can has its packets carry a copy of the one before, for a receiver to
+    // rebuild a lost one from; the encoder is told the loss the channel promises at the dropouts
+    // control's share. From the next packet.
+    void setRecovery(bool on) noexcept LINEBIRD_NONBLOCKING { recovery = on; }
+    // The share of packets the far end loses at a setting of the dropouts control: the lost ones
+    // and the late share of the poor ones, as the channel promises them.
+    static float expectedLossAt(float dropouts) noexcept LINEBIRD_NONBLOCKING;
+
     // Holds the link in one state whatever the control says, or lets the channel decide again.
     void holdLink(std::optional<LinkState> state) noexcept { heldLink = state; }
 
@@ -120,6 +131,7 @@ private:
     void passPacket() noexcept LINEBIRD_NONBLOCKING;
     void fromCodecRate() noexcept LINEBIRD_NONBLOCKING;
     void takeOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
+    void tellEncoder() noexcept LINEBIRD_NONBLOCKING;
     PacketRecord carry(int bytes) noexcept LINEBIRD_NONBLOCKING;
     void count(const PacketRecord& record) noexcept LINEBIRD_NONBLOCKING;
     int primingFor(const CodecTraits& traits) const noexcept;
@@ -147,6 +159,7 @@ private:
 
     PacketChannel channel;
     float dropouts = 0.0f;
+    bool dtx = false, recovery = false;
     std::optional<LinkState> heldLink;
     juce::int64 packetIndex = 0;
     // The fates of the packets in flight, by index: the queue holds a packet or two at most.
