@@ -37,6 +37,8 @@ TEST_CASE(
             host.set("quality", static_cast<float>((block * 7) % 101));
             host.set("bypass", block % 50 == 0 ? 1.0f : 0.0f);
             host.set("codec", static_cast<float>((block / 5) % kCodecChoices));
+            host.set("dtx", static_cast<float>(block % 2));
+            host.set("fec", static_cast<float>(block / 3 % 2));
             transport.playing = block % 90 != 0;
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom(ch, 0, voice.data(), 256);
