@@ -16,15 +16,16 @@ namespace
 using namespace amrnbcodec;
 
 // Each mode's class A, B and C bits as 3GPP TS 26.101 divides them, by frame type 0 (4.75k) to 7
-// (12.2k).
-constexpr std::array<std::array<int, 3>, 8> kClassBits{{{42, 53, 0},
+// (12.2k), then the silence descriptor's (8) 39 bits, all of them class A.
+constexpr std::array<std::array<int, 3>, 9> kClassBits{{{42, 53, 0},
                                                         {49, 54, 0},
                                                         {55, 63, 0},
                                                         {58, 76, 0},
                                                         {61, 87, 0},
                                                         {75, 84, 0},
                                                         {65, 99, 40},
-                                                        {81, 103, 60}}};
+                                                        {81, 103, 60},
+                                                        {39, 0, 0}}};
 
 // The storage format keeps the speech bits in the order of their sensitivity, class A first,
 // straight after the header byte.

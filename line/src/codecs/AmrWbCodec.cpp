@@ -17,16 +17,17 @@ namespace
 using namespace amrwbcodec;
 
 // Each mode's class A, B and C bits as 3GPP TS 26.201 divides them, by frame type 0 (6.6k) to 8
-// (23.85k).
-constexpr std::array<std::array<int, 3>, 9> kClassBits{{{54, 78, 0},
-                                                        {64, 113, 0},
-                                                        {72, 181, 0},
-                                                        {72, 213, 0},
-                                                        {72, 245, 0},
-                                                        {72, 293, 0},
-                                                        {72, 325, 0},
-                                                        {72, 389, 0},
-                                                        {72, 405, 0}}};
+// (23.85k), then the silence descriptor's (9) 40 bits, all of them class A.
+constexpr std::array<std::array<int, 3>, 10> kClassBits{{{54, 78, 0},
+                                                         {64, 113, 0},
+                                                         {72, 181, 0},
+                                                         {72, 213, 0},
+                                                         {72, 245, 0},
+                                                         {72, 293, 0},
+                                                         {72, 325, 0},
+                                                         {72, 389, 0},
+                                                         {72, 405, 0},
+                                                         {40, 0, 0}}};
 
 // The storage format keeps the speech bits in the order of their sensitivity, class A first,
 // straight after the header byte.

@@ -26,6 +26,8 @@ constexpr int kBursts = 4;
 // and short of the next burst.
 constexpr double kSettle = 0.5, kBeforeNext = 0.05;
 constexpr float kBackgroundDb = -50.0f;
+// A frame-type byte and the descriptor's 39 bits.
+constexpr int kAmrNbDescriptorBytes = 6;
 
 size_t samplesOf(double seconds)
 {
@@ -70,15 +72,17 @@ struct Records final : CodecPath::PacketListener
 {
     void packetPassed(const CodecPath::PacketPass& pass) noexcept LINEBIRD_NONBLOCKING override
     {
-        LINEBIRD_UNCHECKED_CALL(records.push_back(pass.record);)
+        LINEBIRD_UNCHECKED_CALL(records.push_back(pass.record); bytes.push_back(pass.bytes);)
     }
     std::vector<PacketRecord> records;
+    std::vector<int> bytes;
 };
 
 struct Call
 {
     std::vector<float> output;
     std::vector<PacketRecord> records;
+    std::vector<int> bytes;
     CodecPath::Counts counts;
     CodecPath::Slots slots;
     int latency = 0;
@@ -97,7 +101,7 @@ Call callThrough(CodecChoice codec, bool dtx, const std::vector<float>& input, f
     auto audio = input;
     for (size_t at = 0; at < audio.size(); at += kRun)
         path.processRun(audio.data() + at, static_cast<int>(std::min(audio.size() - at, size_t{kRun})));
-    return {audio, records.records, path.counts(), path.slots(), path.latency()};
+    return {audio, records.records, records.bytes, path.counts(), path.slots(), path.latency()};
 }
 
 // The level of the output heard over an input stretch.
@@ -219,7 +223,8 @@ TEST_CASE("a codec without DTX sends every packet and plays as ever when DTX is 
 }
 
 // The channel steps once a packet whether it is sent or not, so DTX moves no packet's link; what
-// is not sent can be neither lost nor damaged, and the status shows the call going on.
+// is not sent can be neither lost nor damaged, and the status shows the call going on. Over a poor
+// radio link a silence descriptor, all of it class A, may fail the receiver's check.
 TEST_CASE("an unsent packet meets no link, and every packet meets the link it met without DTX")
 {
     REQUIRE(codecmodule::load());
@@ -230,11 +235,13 @@ TEST_CASE("an unsent packet meets no link, and every packet meets the link it me
         const auto plain = callThrough(codec, false, input, 0.6f);
         const auto suppressed = callThrough(codec, true, input, 0.6f);
         REQUIRE(plain.records.size() == suppressed.records.size());
-        int unsentOverBadLinks = 0, unsentOverLostLinks = 0;
+        int unsentOverBadLinks = 0, unsentOverLostLinks = 0, badDescriptors = 0;
         for (size_t k = 0; k < plain.records.size(); ++k)
         {
             const auto& record = suppressed.records[k];
             CHECK(record.link == plain.records[k].link);
+            badDescriptors +=
+                suppressed.bytes[k] == kAmrNbDescriptorBytes && record.hit == PacketHit::classA ? 1 : 0;
             if (record.fate != PacketFate::unsent)
                 continue;
             unsentOverBadLinks += record.link != LinkState::good ? 1 : 0;
@@ -245,5 +252,6 @@ TEST_CASE("an unsent packet meets no link, and every packet meets the link it me
         }
         CHECK(unsentOverBadLinks > 10);
         CHECK(suppressed.counts.lost == plain.counts.lost - unsentOverLostLinks);
+        CHECK((badDescriptors > 0) == (codec == CodecChoice::amrNb));
     }
 }
