@@ -168,8 +168,8 @@ TEST_CASE("a render's result comes back from its JSON with every frame and count
 }
 
 // A client may read the results of workers still running an older build: its counts without the
-// concealed packets (or without the unsent ones) and no packets at all. A packet field cut short or holding a
-// value no record has keeps the packets before it.
+// concealed packets (or without the unsent ones) and no packets at all. A packet field cut short or
+// holding a value no record has keeps the packets before it.
 TEST_CASE(
     "a result of an older worker reads with its counts, and a damaged packet field with its whole packets")
 {

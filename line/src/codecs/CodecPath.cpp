@@ -272,10 +272,10 @@ void CodecPath::tellEncoder() noexcept LINEBIRD_NONBLOCKING
 }
 
 // The link decides each packet's fate. A packet the encoder did not send meets no link: the
-// channel still steps, so that every other packet's fate stays where it was. A lost packet is concealed by
-// the decoder. Over a poor radio link the packet reaches the decoder with the bits its channel decoder left
-// wrong, or as a bad frame when the CRC over the most protected bits fails; over a poor network it may come
-// too late to play and is concealed like a lost one.
+// channel still steps, so that every other packet's fate stays where it was. A lost packet is
+// concealed by the decoder. Over a poor radio link the packet reaches the decoder with the bits its
+// channel decoder left wrong, or as a bad frame when the CRC over the most protected bits fails;
+// over a poor network it may come too late to play and is concealed like a lost one.
 PacketRecord CodecPath::carry(int bytes) noexcept LINEBIRD_NONBLOCKING
 {
     PacketRecord record;
