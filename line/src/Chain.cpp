@@ -69,6 +69,7 @@ void Chain::selectCodec(const LineSettings& settings, float quality) noexcept LI
     codecPath.setNetwork(network);
     codecPath.select(codec, quality);
     bridgePath.select(bridge, quality);
+    codecPath.setDtx(settings[Param::dtx] > 0.5f);
     networkInUse = network;
     if (codec == codecInUse && bridge == bridgeInUse)
     {

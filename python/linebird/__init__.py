@@ -44,9 +44,10 @@ STATUS_DTYPE: Final[np.dtype[np.void]] = np.dtype([("start", "f8"), ("end", "f8"
 
 # One row per packet of a real codec, as linebird-render's --packets writes them (without the file):
 # the packet's index, its slot in the output (start and end in seconds, as its status row), the link
-# it crossed ("good", "poor" or "lost"), its fate ("delivered", "lost" or "damaged"), where it was hit
+# it crossed ("good", "poor" or "lost"), its fate ("delivered", "lost", "damaged", or "unsent": kept
+# back in a pause by the codec's DTX, the far end playing comfort noise), where it was hit
 # ("" for nothing, the codec's name for the most protected class the radio errors reached, or
-# "late") and what the decoder did ("decoded", "concealed" or "recovering").
+# "late") and what the decoder did ("decoded", "concealed", "recovering" or "rebuilt").
 PACKET_DTYPE: Final[np.dtype[np.void]] = np.dtype([("packet", "i8"), ("start", "f8"), ("end", "f8"),
                                                   ("link", "U4"), ("fate", "U9"), ("hit", "U4"),
                                                   ("decoder", "U10")])

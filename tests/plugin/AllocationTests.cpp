@@ -3,6 +3,7 @@
 
 #include "helpers/AudioThreadCounters.h"
 #include "helpers/Host.h"
+#include "line/codecs/CodecPath.h"
 #include "shared/HostTransport.h"
 #include "shared/TestAudio.h"
 
@@ -63,6 +64,44 @@ TEST_CASE(
         CHECK(total.deallocations == 0);
         CHECK(total.locks == 0);
     }
+}
+
+// The codec path alone, with every real codec made from the start (the plug-in makes them on a
+// thread of its own, which a short run may outpace): the codec, its mode, DTX, recovery and the
+// link changing at every block, over quiet speech and silence so that the encoders' voice activity
+// detectors switch.
+TEST_CASE(
+    "the codec path allocates and locks nothing while its codec, DTX, recovery and link change at every "
+    "block")
+{
+    constexpr int kBlock = 256, kBlocks = 2000;
+    CodecPath path(3);
+    path.prepare(48000.0, kBlock);
+    REQUIRE(path.prepareCodecs());
+    auto voice = testaudio::speechLike(48000.0, kBlock * kBlocks, 0.01f);
+    std::fill(voice.begin() + kBlock * kBlocks / 2, voice.begin() + kBlock * kBlocks * 3 / 4, 0.0f);
+    testing::AudioThreadCounts total;
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        const auto counts = testing::countDuring(
+            [&]
+            {
+                path.select(kRealCodecs[static_cast<size_t>(block / 50) % kRealCodecs.size()],
+                            static_cast<float>(block % 11) / 10.0f);
+                path.setDtx(block % 2 == 0);
+                path.setNetwork({static_cast<float>(block % 5) * 20.0f, static_cast<float>(block % 9) * 10.0f - 40.0f,
+                                 block % 3 == 0});
+                path.setDropouts(static_cast<float>(block % 7) / 6.0f);
+                path.processRun(voice.data() + block * kBlock, kBlock);
+            });
+        total.allocations += counts.allocations;
+        total.deallocations += counts.deallocations;
+        total.locks += counts.locks;
+    }
+    CHECK(path.counts().unsent > 0);
+    CHECK(total.allocations == 0);
+    CHECK(total.deallocations == 0);
+    CHECK(total.locks == 0);
 }
 
 TEST_CASE("the counters see allocations, frees and every kind of lock")

@@ -345,6 +345,31 @@ def test_a_real_codec_renders_aligned_and_its_lost_and_damaged_packets_are_count
     assert {r["hit"] for r in log} - {""} <= ({"late"} if codec == "G.711" else {"Ia", "Ib", "II"})
 
 
+@pytest.mark.parametrize("codec", ["AMR-NB", "Opus"])
+def test_with_dtx_a_pause_s_packets_are_not_sent_and_are_counted_and_logged_on_call(render_tool, tmp_path, codec):
+    rate = 16000
+    take = np.concatenate([voice(1.5, rate), np.zeros(2 * rate, np.float32), voice(1.5, rate, seed=1)])
+    write_float_wav(tmp_path / "in.wav", take, rate)
+    args = ["--bits", 32, "--seed", 5, "--set", f"codec={codec}", "--set", "dtx=On", "--set", "dropouts=60",
+            "--status", tmp_path / "status.csv", "--manifest", tmp_path / "m.jsonl"]
+    assert render_tool(*args, tmp_path / "in.wav", "-o", tmp_path / "out.wav").returncode == 0
+
+    output, rows, packets = linebird.render(take, rate, seed=5, codec=codec, dtx="On", dropouts=60, packets=True)
+    assert output.tobytes() == read_float_wav(tmp_path / "out.wav")[0].tobytes()
+    unsent = packets[packets["fate"] == "unsent"]
+    frames = json.loads((tmp_path / "m.jsonl").read_text())["frames"]
+    assert 40 < len(unsent) <= frames["unsent codec frames"] <= len(unsent) + 3
+    # Only in the pause, whatever link they would have crossed; the far end hears the call go on.
+    assert (unsent["start"] > 1.5).all() and (unsent["end"] < 3.6).all()
+    assert (unsent["link"] != "good").any()
+    assert set(unsent["hit"]) == {""} and set(unsent["decoder"]) == {"decoded"}
+    labels = {start: label for start, _, _, label in rows.tolist()}
+    assert {labels[start] for start in unsent["start"]} == {"on call"}
+
+    _, _, without = linebird.render(take, rate, seed=5, codec=codec, dropouts=60, packets=True)
+    assert "unsent" not in set(without["fate"])
+
+
 def test_every_codec_s_call_is_rated_in_the_manifest_and_loss_lowers_its_rating(render_tool, tmp_path):
     rate = 16000
     write_float_wav(tmp_path / "in.wav", voice(3.0, rate), rate)

@@ -102,7 +102,7 @@ TEST_CASE("a render's result comes back from its JSON with every frame and count
     result.parameters = values;
     if (result.succeeded)
         result.codecFrames =
-            linebird::CodecPath::Counts{std::numeric_limits<juce::int64>::max() / 3, 17, 0, 23, 4};
+            linebird::CodecPath::Counts{std::numeric_limits<juce::int64>::max() / 3, 17, 0, 23, 4, 31};
     if (result.succeeded)
         result.call = CallReport{
             0.1234567890123, 5.75, 3.25, 34.5, {-2.483205900363, 1.0, true}, linebird::CodecChoice::amrNb, 7};
@@ -113,7 +113,7 @@ TEST_CASE("a render's result comes back from its JSON with every frame and count
              std::round(static_cast<double>(k + 1) * 0.02 * 1e6) / 1e6,
              linebird::PacketRecord{
                  k == 59 ? std::numeric_limits<juce::int64>::max() : k + 7,
-                 static_cast<linebird::LinkState>(k % 3), static_cast<linebird::PacketFate>(k / 3 % 3),
+                 static_cast<linebird::LinkState>(k % 3), static_cast<linebird::PacketFate>(k / 3 % 4),
                  static_cast<linebird::PacketHit>(k / 9 % 5 - 1), k % 2 == 1, k % 4 == 2}});
 
     const auto back = resultFromJson(resultToJson(result));
@@ -139,6 +139,7 @@ TEST_CASE("a render's result comes back from its JSON with every frame and count
         CHECK(back.codecFrames->damaged == result.codecFrames->damaged);
         CHECK(back.codecFrames->concealed == result.codecFrames->concealed);
         CHECK(back.codecFrames->concealedRuns == result.codecFrames->concealedRuns);
+        CHECK(back.codecFrames->unsent == result.codecFrames->unsent);
     }
     REQUIRE(back.packets.size() == result.packets.size());
     for (size_t i = 0; i < result.packets.size(); ++i)
@@ -170,8 +171,8 @@ TEST_CASE("a render's result comes back from its JSON with every frame and count
 }
 
 // A client may read the results of workers still running an older build: its counts without the
-// concealed packets and no packets at all. A packet field cut short or holding a value no record
-// has keeps the packets before it.
+// concealed packets (or without the unsent ones) and no packets at all. A packet field cut short or
+// holding a value no record has keeps the packets before it.
 TEST_CASE(
     "a result of an older worker reads with its counts, and a damaged packet field with its whole packets")
 {
@@ -181,13 +182,20 @@ TEST_CASE(
     CHECK(old.codecFrames->packets == 9);
     CHECK(old.codecFrames->damaged == 1);
     CHECK(old.codecFrames->concealed == 0);
+    CHECK(old.codecFrames->unsent == 0);
     CHECK(old.packets.empty());
+    // From before DTX: the concealed packets and their runs, none unsent.
+    const auto beforeDtx = resultFromJson(R"({"ok": true, "codec_frames": [9, 2, 1, 3, 2]})");
+    REQUIRE(beforeDtx.codecFrames);
+    CHECK(beforeDtx.codecFrames->concealedRuns == 2);
+    CHECK(beforeDtx.codecFrames->unsent == 0);
 
     const auto [packets, whole] = GENERATE(table<std::string, size_t>({
         {"3,0.000000,0.020000,2101;4,0.020000,0.040000,0000;", 2},
         {"3,0.000000,0.020000,2101;4,0.020000,0.040000,000", 1},
         {"3,0.000000,0.020000,2101;4,0.020000,0.040000,3000;", 1},
         {"3,0.000000,0.020000,2151;", 0},
+        {"3,0.000000,0.020000,2401;", 0},
         {"3,0.000000,0.020000,21012;", 0},
         {"3,0.000000;", 0},
     }));

@@ -15,7 +15,8 @@ inline constexpr CodecMode kModes[] = {{"4.75k", 4750, 22.0, kBpl}, {"5.15k", 51
                                        {"7.4k", 7400, 10.0, kBpl},  {"7.95k", 7950, 9.0, kBpl},
                                        {"10.2k", 10200, 7.0, kBpl}, {"12.2k", 12200, 5.0, kBpl}};
 
-// A packet's first byte is its frame type, which carries no speech.
+// A packet's first byte is its frame type, which carries no speech. With DTX, 3GPP TS 26.093's
+// source-controlled rate: silence descriptors (frame type 8) now and then in the pauses.
 inline constexpr CodecTraits kTraits = []
 {
     CodecTraits traits;
@@ -28,6 +29,7 @@ inline constexpr CodecTraits kTraits = []
     traits.delay = 40;
     traits.poorLinkFlipsBits = true;
     traits.recoveryPackets = 7;
+    traits.hasDtx = true;
     traits.bitClassNames = {"A", "B", "C"};
     traits.modes = kModes;
     return traits;

@@ -17,16 +17,17 @@ namespace
 using namespace amrwbcodec;
 
 // Each mode's class A, B and C bits as 3GPP TS 26.201 divides them, by frame type 0 (6.6k) to 8
-// (23.85k).
-constexpr std::array<std::array<int, 3>, 9> kClassBits{{{54, 78, 0},
-                                                        {64, 113, 0},
-                                                        {72, 181, 0},
-                                                        {72, 213, 0},
-                                                        {72, 245, 0},
-                                                        {72, 293, 0},
-                                                        {72, 325, 0},
-                                                        {72, 389, 0},
-                                                        {72, 405, 0}}};
+// (23.85k), then the silence descriptor's (9) 40 bits, all of them class A.
+constexpr std::array<std::array<int, 3>, 10> kClassBits{{{54, 78, 0},
+                                                         {64, 113, 0},
+                                                         {72, 181, 0},
+                                                         {72, 213, 0},
+                                                         {72, 245, 0},
+                                                         {72, 293, 0},
+                                                         {72, 325, 0},
+                                                         {72, 389, 0},
+                                                         {72, 405, 0},
+                                                         {40, 0, 0}}};
 
 // The storage format keeps the speech bits in the order of their sensitivity, class A first,
 // straight after the header byte.
@@ -50,6 +51,12 @@ constexpr auto kSensitivityOrder = []
 // frames): the steps below, then a glide to silence over the 8th, silent 160 ms into the loss,
 // while the decoder is told "no data" so that its memories die away too. Each packet's level
 // glides from the last, and the first good packet after a loss glides back up to full.
+//
+// With DTX the encoder's voice activity detector sends a silence descriptor now and then in a
+// pause and between them "no data", which is not sent. The decoder is handed "no data" for those
+// and goes on with its comfort noise from the last descriptor; so it does for a packet lost in a
+// pause, as TS 26.193 has a lost descriptor's parameters repeated, where repeating the last speech
+// would bring back a word from before the pause.
 class AmrWbCodec final : public VoiceCodec
 {
 public:
@@ -61,6 +68,7 @@ public:
         decoder.reset(D_IF_init());
         badInARow = 0;
         lastGain = 1.0f;
+        inPause = false;
         // Before any good packet, a loss repeats silence.
         const CHandle<void, E_IF_exit> scratch(E_IF_init());
         const std::array<std::int16_t, kTraits.frameSamples> silence{};
@@ -69,26 +77,47 @@ public:
 
     void setMode(int newMode) noexcept LINEBIRD_NONBLOCKING override { mode = newMode; }
 
+    void setDtx(bool on) noexcept LINEBIRD_NONBLOCKING override { dtx = on; }
+
     int encode(const std::int16_t* samples, std::uint8_t* packet) noexcept LINEBIRD_NONBLOCKING override
     {
-        LINEBIRD_UNCHECKED_CALL(return E_IF_encode(encoder.get(), mode, samples, packet, 0);)
+        LINEBIRD_UNCHECKED_CALL(const auto bytes =
+                                    E_IF_encode(encoder.get(), mode, samples, packet, dtx ? 1 : 0);)
+        return frameTypeOf(packet) == kNoData ? 0 : bytes;
     }
 
     void decode(const std::uint8_t* packet, int bytes,
                 std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
     {
-        std::copy_n(packet, std::min(bytes, kTraits.largestPacket), lastGood.begin());
         badInARow = 0;
+        inPause = frameTypeOf(packet) == kSilenceDescriptor;
+        if (inPause)
+        {
+            play(packet, 1.0f, samples);
+            return;
+        }
+        std::copy_n(packet, std::min(bytes, kTraits.largestPacket), lastGood.begin());
         play(lastGood.data(), 1.0f, samples);
+    }
+
+    void decodeUnsent(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
+    {
+        badInARow = 0;
+        inPause = true;
+        playNoData(1.0f, samples);
     }
 
     void conceal(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING override
     {
+        if (inPause)
+        {
+            playNoData(1.0f, samples);
+            return;
+        }
         ++badInARow;
         if (badInARow > static_cast<int>(kSubstituteGains.size()))
         {
-            const std::uint8_t noData = kNoDataHeader;
-            play(&noData, 0.0f, samples);
+            playNoData(0.0f, samples);
             return;
         }
         play(lastGood.data(), kSubstituteGains[static_cast<size_t>(badInARow - 1)], samples);
@@ -111,6 +140,15 @@ public:
 private:
     // Frame type 15, "no data", with the quality bit set.
     static constexpr std::uint8_t kNoDataHeader = 0x7c;
+    static constexpr int kSilenceDescriptor = 9, kNoData = 15;
+
+    static int frameTypeOf(const std::uint8_t* packet) noexcept { return (packet[0] >> 3) & 0x0f; }
+
+    void playNoData(float gain, std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING
+    {
+        const std::uint8_t noData = kNoDataHeader;
+        play(&noData, gain, samples);
+    }
     // -1, -6, -12, -18, -24, -30 and -40 dB.
     static constexpr std::array<float, 7> kSubstituteGains{0.891f,  0.501f,  0.251f, 0.126f,
                                                            0.0631f, 0.0316f, 0.01f};
@@ -136,6 +174,8 @@ private:
     std::array<std::uint8_t, kTraits.largestPacket> lastGood{};
     int badInARow = 0;
     float lastGain = 1.0f;
+    bool dtx = false;
+    bool inPause = false; // the last packet heard was a silence descriptor, or none was sent
 };
 } // namespace
 

@@ -13,7 +13,8 @@ inline constexpr CodecMode kModes[] = {
     {"14.25k", 14250, 10.0, kBpl}, {"15.85k", 15850, 7.0, kBpl}, {"18.25k", 18250, 5.0, kBpl},
     {"19.85k", 19850, 4.0, kBpl},  {"23.05k", 23050, 1.0, kBpl}, {"23.85k", 23850, 6.0, kBpl}};
 
-// A packet's first byte is its frame type, which carries no speech.
+// A packet's first byte is its frame type, which carries no speech. With DTX, 3GPP TS 26.193's
+// source-controlled rate: silence descriptors (frame type 9) now and then in the pauses.
 inline constexpr CodecTraits kTraits = []
 {
     CodecTraits traits;
@@ -26,6 +27,7 @@ inline constexpr CodecTraits kTraits = []
     traits.delay = 95;
     traits.poorLinkFlipsBits = true;
     traits.recoveryPackets = 8;
+    traits.hasDtx = true;
     traits.bitClassNames = {"A", "B", "C"};
     traits.modes = kModes;
     return traits;

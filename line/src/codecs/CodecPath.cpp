@@ -424,16 +424,34 @@ CodecPath::Filled CodecPath::fillPacket(const float* samples, int count) noexcep
     return {taken, made};
 }
 
-// The link decides each packet's fate. A lost packet is concealed by the decoder. Over a poor
-// radio link the packet reaches the decoder with the bits its channel decoder left wrong, or as a
-// bad frame when the CRC over the most protected bits fails; over a poor network it may come too
-// late to play and is concealed like a lost one.
+float CodecPath::expectedLossAt(float dropouts, const Network& over) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto promise = PacketChannel::promiseAt(dropouts);
+    const auto lateOverNetwork = over.jitterMs > 0.0f ? 1.0 - kAimedShare : 0.0;
+    return static_cast<float>(promise.lostShare + promise.poorShare * kLateShare + lateOverNetwork);
+}
+
+// In-band recovery only through the playout buffer, which holds the next packet when one is lost.
+void CodecPath::tellEncoder() noexcept LINEBIRD_NONBLOCKING
+{
+    const auto recovery = buffering && network.recovery;
+    current->setDtx(dtx);
+    current->setRecovery(recovery, recovery ? expectedLossAt(dropouts, network) : 0.0f);
+}
+
+// The link decides each packet's fate. A packet the encoder did not send meets no link: the
+// channel still steps, so that every other packet's fate stays where it was. A lost packet is
+// concealed by the decoder. Over a poor radio link the packet reaches the decoder with the bits its
+// channel decoder left wrong, or as a bad frame when the CRC over the most protected bits fails;
+// over a poor network it may come too late to play and is concealed like a lost one.
 PacketRecord CodecPath::carry(int bytes) noexcept LINEBIRD_NONBLOCKING
 {
     PacketRecord record;
     record.index = packetIndex++;
     record.link = heldLink ? *heldLink : channel.next(dropouts);
-    if (record.link == LinkState::lost)
+    if (bytes == 0)
+        record.fate = PacketFate::unsent;
+    else if (record.link == LinkState::lost)
     {
         record.fate = PacketFate::lost;
         record.concealed = true;
@@ -462,7 +480,8 @@ PacketRecord CodecPath::carry(int bytes) noexcept LINEBIRD_NONBLOCKING
 void CodecPath::settle(PacketRecord& record) noexcept LINEBIRD_NONBLOCKING
 {
     sinceConcealed = record.concealed ? 0 : sinceConcealed + 1;
-    record.recovering = !record.concealed && sinceConcealed <= current->traits().recoveryPackets;
+    record.recovering = !record.concealed && record.fate != PacketFate::unsent &&
+                        sinceConcealed <= current->traits().recoveryPackets;
 }
 
 void CodecPath::count(const PacketRecord& record) noexcept LINEBIRD_NONBLOCKING
@@ -472,17 +491,21 @@ void CodecPath::count(const PacketRecord& record) noexcept LINEBIRD_NONBLOCKING
     packetCounts.damaged += record.fate == PacketFate::damaged ? 1 : 0;
     packetCounts.concealed += record.concealed ? 1 : 0;
     packetCounts.concealedRuns += record.concealed && !lastConcealed ? 1 : 0;
+    packetCounts.unsent += record.fate == PacketFate::unsent ? 1 : 0;
     lastConcealed = record.concealed;
     recentStatuses[static_cast<size_t>(record.index) % recentStatuses.size()] = statusHeardIn(record);
 }
 
 void CodecPath::passPacket() noexcept LINEBIRD_NONBLOCKING
 {
+    tellEncoder();
     const auto bytes = current->encode(packetInput.data(), packet.data());
     auto record = carry(bytes);
     settle(record);
     count(record);
-    if (record.fate == PacketFate::lost || record.hit == PacketHit::late)
+    if (record.fate == PacketFate::unsent)
+        current->decodeUnsent(decoded.data());
+    else if (record.fate == PacketFate::lost || record.hit == PacketHit::late)
         current->conceal(decoded.data());
     else if (record.concealed)
         current->decodeBadFrame(packet.data(), bytes, decoded.data());
@@ -505,6 +528,7 @@ void CodecPath::passPacket() noexcept LINEBIRD_NONBLOCKING
 void CodecPath::sendPacket() noexcept LINEBIRD_NONBLOCKING
 {
     auto& slot = playout.slotFor(packetIndex);
+    tellEncoder();
     slot.bytes = current->encode(packetInput.data(), slot.data);
     std::copy_n(packetInput.data(), current->traits().frameSamples, slot.input);
     slot.record = carry(slot.bytes);
@@ -514,7 +538,7 @@ void CodecPath::sendPacket() noexcept LINEBIRD_NONBLOCKING
     sendClock += packetSpacing(current->traits()) / (1.0 + static_cast<double>(driftSet) * 1e-6);
     slot.sentAt = sendClock;
     const auto delay = delays.next(static_cast<double>(network.jitterMs)) * hostRate / 1000.0;
-    const auto arrives = !slot.record.concealed;
+    const auto arrives = !slot.record.concealed && slot.record.fate != PacketFate::unsent;
     slot.arrivesAt = arrives ? slot.sentAt + delay : PlayoutBuffer::kNever;
     if (arrives)
     {
@@ -552,7 +576,11 @@ void CodecPath::playNext() noexcept LINEBIRD_NONBLOCKING
     playout.learnArrivalsBy(due);
     const auto index = nextToPlay;
     const auto* arrival = playout.sentBy(index, due);
-    const auto inTime = arrival != nullptr && (arrival->record.concealed || arrival->arrivesAt <= due);
+    // A packet the sender kept back, or one lost on the way, is known for what it is when its turn
+    // comes; any other must have arrived.
+    const auto inTime =
+        arrival != nullptr && (arrival->record.concealed || arrival->record.fate == PacketFate::unsent ||
+                               arrival->arrivesAt <= due);
     ++nextToPlay;
 
     PacketRecord record;
@@ -565,10 +593,17 @@ void CodecPath::playNext() noexcept LINEBIRD_NONBLOCKING
         record.hit = PacketHit::late;
         record.concealed = true;
     }
-    if (record.concealed)
-        current->conceal(decoded.data());
-    else
+    if (record.fate == PacketFate::unsent)
+        current->decodeUnsent(decoded.data());
+    else if (!record.concealed)
         current->decode(arrival->data, arrival->bytes, decoded.data());
+    else if (rebuildFromNext(index, due))
+    {
+        record.concealed = false;
+        record.rebuilt = true;
+    }
+    else
+        current->conceal(decoded.data());
     settle(record);
     count(record);
 
@@ -594,6 +629,19 @@ void CodecPath::playNext() noexcept LINEBIRD_NONBLOCKING
             {arrival != nullptr ? arrival->input : nullptr, arrival != nullptr ? arrival->data : nullptr,
              arrival != nullptr ? arrival->bytes : 0, record, decoded.data(), timing});
     fromCodecRate(scaled.data(), made);
+}
+
+// With in-band recovery, a packet missing at its turn is rebuilt from the copy the next one carries,
+// if that one is already there.
+bool CodecPath::rebuildFromNext(juce::int64 index, double due) noexcept LINEBIRD_NONBLOCKING
+{
+    if (!network.recovery || !current->traits().recoversFromNext)
+        return false;
+    const auto* next = playout.sentBy(index + 1, due);
+    if (next == nullptr || next->record.concealed || next->record.fate == PacketFate::unsent ||
+        next->arrivesAt > due)
+        return false;
+    return current->recover(next->data, next->bytes, decoded.data());
 }
 
 // In pauses the buffer corrects at up to twice or half the speed, in speech far more gently, and

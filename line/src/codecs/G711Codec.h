@@ -8,7 +8,8 @@ namespace linebird::g711codec
 // Appendix I, which is what fills in a lost packet here.
 inline constexpr CodecMode kModes[] = {{"64k", 64000, 0.0, g113::kConcealedG711Bpl}};
 
-// 20-ms packets of one byte a sample.
+// 20-ms packets of one byte a sample. No DTX: spandsp's G.711 has no voice activity detector or
+// comfort noise of its own, so the line sends every packet whatever the dtx switch says.
 inline constexpr CodecTraits kTraits = []
 {
     CodecTraits traits;

@@ -9,7 +9,8 @@ inline constexpr int kBitRate = 64000;
 // repetition, so it takes G.711's Bpl with that concealment, 25.1.
 inline constexpr CodecMode kModes[] = {{"64k", kBitRate, 13.0, g113::kConcealedG711Bpl}};
 
-// 20-ms packets at 16 kHz, half a byte a sample.
+// 20-ms packets at 16 kHz, half a byte a sample. No DTX: spandsp's G.722 has no voice activity
+// detector or comfort noise of its own, so the line sends every packet whatever the dtx switch says.
 inline constexpr CodecTraits kTraits = []
 {
     CodecTraits traits;

@@ -4,8 +4,8 @@
 
 namespace linebird::g729codec
 {
-// G.729's own frame is 10 ms: 80 samples into 10 bytes.
-inline constexpr int kFramesPerPacket = 2, kFrameSamples = 80, kFrameBytes = 10;
+// G.729's own frame is 10 ms: 80 samples into 10 bytes; Annex B's silence descriptor takes 2.
+inline constexpr int kFramesPerPacket = 2, kFrameSamples = 80, kFrameBytes = 10, kSidBytes = 2;
 
 // G.113 Appendix I's values for G.729 Annex A, the codec bcg729 implements: Ie 11 and Bpl 19.0,
 // measured as here with two 10-ms frames a packet (and with VAD, which makes no difference to
@@ -22,6 +22,7 @@ inline constexpr CodecTraits kTraits = []
     traits.largestPacket = kFramesPerPacket * kFrameBytes;
     traits.delay = 40;
     traits.recoveryPackets = 8;
+    traits.hasDtx = true; // Annex B
     traits.modes = kModes;
     return traits;
 }();

@@ -9,7 +9,9 @@ namespace linebird::gsmcodec
 // repeating the last good frame and muting it step by step (06.11, 06.61).
 inline constexpr CodecMode kModes[] = {{"13k", 13000, 20.0, g113::kGsmEfrBpl}};
 
-// The first four bits of a packet are GSM's mark, which carries no speech.
+// The first four bits of a packet are GSM's mark, which carries no speech. No DTX: libgsm codes full
+// rate speech alone, without GSM 06.31's voice activity detector and comfort noise, so the line
+// sends every packet whatever the dtx switch says.
 inline constexpr CodecTraits kTraits = []
 {
     CodecTraits traits;

@@ -15,7 +15,11 @@ inline constexpr CodecMode kModes[] = {{"6k", 6000, 44.0, kBpl},   {"8k", 8000, 
                                        {"24k", 24000, 1.0, kBpl},  {"32k", 32000, 1.0, kBpl},
                                        {"40k", 40000, 1.0, kBpl}};
 
-// Room for the largest packet Opus makes.
+// Room for the largest packet Opus makes. DTX is Opus's own. A packet can carry a coarser copy of
+// the one before (SILK's low bit-rate redundancy) when the encoder is told of loss, but Opus 1.3
+// spends bits on it only above a rate that falls as the loss told grows: at 32 and 40 kbit/s
+// whatever the loss, at 24 kbit/s from 8 % loss up, and at 16 kbit/s and below never, its SILK
+// layer then too coarse to spare any.
 inline constexpr CodecTraits kTraits = []
 {
     CodecTraits traits;
@@ -26,6 +30,8 @@ inline constexpr CodecTraits kTraits = []
     traits.largestPacket = 1275;
     traits.delay = 104;
     traits.recoveryPackets = 8;
+    traits.hasDtx = true;
+    traits.recoversFromNext = true;
     traits.modes = kModes;
     return traits;
 }();

@@ -31,6 +31,10 @@ void releaseBits(SpeexBits* bits)
 // (its perceptual enhancer on). Each mode is one of Speex's qualities, 0 to 10, in the order of
 // the traits' modes. A packet that never comes, or comes too late to play, is Speex's own
 // concealment.
+//
+// With DTX its voice activity detector codes a pause as background noise alone, and once that has
+// held steady for a while a frame needs no sending; the decoder, asked for a packet it did not get
+// after such frames, goes on with its comfort noise rather than concealing.
 class SpeexCodec final : public VoiceCodec
 {
 public:
@@ -43,6 +47,7 @@ public:
         encoded.reset(madeBits());
         received.reset(madeBits());
         mode = -1;
+        dtx = false;
         setMode(static_cast<int>(kTraits.modes.size()) - 1);
     }
 
@@ -55,13 +60,25 @@ public:
         LINEBIRD_UNCHECKED_CALL(speex_encoder_ctl(encoder.get(), SPEEX_SET_QUALITY, &quality);)
     }
 
+    void setDtx(bool on) noexcept LINEBIRD_NONBLOCKING override
+    {
+        if (on == dtx)
+            return;
+        dtx = on;
+        auto flag = on ? 1 : 0;
+        LINEBIRD_UNCHECKED_CALL(speex_encoder_ctl(encoder.get(), SPEEX_SET_VAD, &flag);
+                                speex_encoder_ctl(encoder.get(), SPEEX_SET_DTX, &flag);)
+    }
+
     int encode(const std::int16_t* samples, std::uint8_t* packet) noexcept LINEBIRD_NONBLOCKING override
     {
         // speex_encode_int takes its input through a pointer it could write.
         std::array<spx_int16_t, kTraits.frameSamples> frame;
         std::copy_n(samples, kTraits.frameSamples, frame.begin());
         LINEBIRD_UNCHECKED_CALL(
-            speex_bits_reset(encoded.get()); speex_encode_int(encoder.get(), frame.data(), encoded.get());
+            speex_bits_reset(encoded.get());
+            const auto send = speex_encode_int(encoder.get(), frame.data(), encoded.get());
+            if (send == 0) return 0;
             return speex_bits_write(encoded.get(), reinterpret_cast<char*>(packet), kTraits.largestPacket);)
     }
 
@@ -84,6 +101,7 @@ private:
     // Made with room for far more than the largest packet, so neither ever grows on the audio thread.
     CHandle<SpeexBits, releaseBits> encoded, received;
     int mode = -1;
+    bool dtx = false;
 };
 } // namespace
 

@@ -25,6 +25,7 @@ inline constexpr CodecTraits kTraits = []
     traits.largestPacket = 106;
     traits.delay = 223;
     traits.recoveryPackets = 9;
+    traits.hasDtx = true;
     traits.modes = kModes;
     return traits;
 }();

@@ -25,9 +25,10 @@ constexpr std::array<const char*, 12> kFields{"input",      "output", "sample_ra
                                               "parameters", "frames", "call",        "version"};
 constexpr std::array<const char*, 4> kRequired{"input", "output", "line_seed", "parameters"};
 // Beside the frames of each status, a real codec's packets that were lost or reached the far end
-// damaged.
+// damaged, and those its DTX did not send.
 constexpr const char* kLostCodecFrames = "lost codec frames";
 constexpr const char* kDamagedCodecFrames = "damaged codec frames";
+constexpr const char* kUnsentCodecFrames = "unsent codec frames";
 
 juce::String nameOf(const std::string& key)
 {
@@ -92,7 +93,7 @@ bool isFrameCount(const std::string& key)
     for (int status = 0; status < 3; ++status)
         if (key == linebird::linestatus::label(status))
             return true;
-    return key == kLostCodecFrames || key == kDamagedCodecFrames;
+    return key == kLostCodecFrames || key == kDamagedCodecFrames || key == kUnsentCodecFrames;
 }
 
 bool checkFrameCounts(const Json& value, juce::String& error)
@@ -396,6 +397,7 @@ std::string lineOf(const RenderJob& job, const RenderedFile& result)
     {
         line["frames"][kLostCodecFrames] = result.codecFrames->lost;
         line["frames"][kDamagedCodecFrames] = result.codecFrames->damaged;
+        line["frames"][kUnsentCodecFrames] = result.codecFrames->unsent;
     }
     if (result.call)
         line["call"] = callOf(*result.call);

@@ -39,6 +39,8 @@ const char* nameOf(PacketFate fate) noexcept
         return "lost";
     case PacketFate::damaged:
         return "damaged";
+    case PacketFate::unsent:
+        return "unsent";
     case PacketFate::delivered:
         break;
     }
@@ -94,7 +96,10 @@ double secondsOf(const juce::String& field)
 // Out of range, the nearest end: a hand-edited log reads without overflow.
 juce::String decoderOf(const linebird::PacketRecord& record)
 {
-    return record.concealed ? "concealed" : record.recovering ? "recovering" : "decoded";
+    return record.concealed    ? "concealed"
+           : record.rebuilt    ? "rebuilt"
+           : record.recovering ? "recovering"
+                               : "decoded";
 }
 
 juce::int64 indexOf(const juce::String& field)

@@ -66,10 +66,11 @@ std::vector<FrameStatus> framesOfText(const std::string& text)
 
 // A real codec's packets go the same way, "INDEX,START,END,LFHC;" each, the record in four digits:
 // the link, the fate, the hit (from 0 for none) and 1 when the decoder concealed the packet.
-// The decoder's part in a packet as one digit: 0 decoded, 1 concealed, 2 decoded while recovering.
+// The decoder's part in a packet as one digit: 0 decoded, 1 concealed, 2 decoded while recovering,
+// 3 rebuilt from the next packet.
 int decoderDigit(const linebird::PacketRecord& record) noexcept
 {
-    return record.concealed ? 1 : record.recovering ? 2 : 0;
+    return record.concealed ? 1 : record.rebuilt ? 3 : record.recovering ? 2 : 0;
 }
 
 std::string packetsAsText(const std::vector<PacketRow>& packets)
@@ -91,7 +92,7 @@ std::string packetsAsText(const std::vector<PacketRow>& packets)
 // The record's four digits and the semicolon after them, read no further than the text's end.
 std::optional<linebird::PacketRecord> recordOfDigits(juce::int64 index, const char* digits)
 {
-    constexpr std::array<int, 4> largest{2, 2, 4, 2};
+    constexpr std::array<int, 4> largest{2, 3, 4, 3};
     std::array<int, 4> values{};
     for (size_t i = 0; i < values.size(); ++i)
     {
@@ -106,7 +107,8 @@ std::optional<linebird::PacketRecord> recordOfDigits(juce::int64 index, const ch
                                   static_cast<linebird::PacketFate>(values[1]),
                                   static_cast<linebird::PacketHit>(values[2] - 1),
                                   values[3] == 1,
-                                  values[3] == 2};
+                                  values[3] == 2,
+                                  values[3] == 3};
 }
 
 std::vector<PacketRow> packetsOfText(const std::string& text)
@@ -240,9 +242,9 @@ juce::String resultToJson(const RenderedFile& result)
     json["frames"] = framesAsText(result.frames);
     json["parameters"] = jsonline::fromVar(result.parameters);
     if (result.codecFrames)
-        json["codec_frames"] = {result.codecFrames->packets, result.codecFrames->lost,
-                                result.codecFrames->damaged, result.codecFrames->concealed,
-                                result.codecFrames->concealedRuns};
+        json["codec_frames"] = {result.codecFrames->packets,       result.codecFrames->lost,
+                                result.codecFrames->damaged,       result.codecFrames->concealed,
+                                result.codecFrames->concealedRuns, result.codecFrames->unsent};
     if (!result.packets.empty())
         json["packets"] = packetsAsText(result.packets);
     if (result.call)
@@ -275,16 +277,18 @@ void secondCodecOf(const Json& json, CallReport& call)
     call.secondMode = mode;
 }
 
-// The counts as the result holds them: packets, lost, damaged, and since the packets were logged,
-// concealed and the runs of them; a result from before reads with none concealed.
+// The counts as the result holds them: packets, lost, damaged, since the packets were logged
+// concealed and the runs of them, and since DTX the unsent; a result from before reads with none
+// concealed or unsent.
 CodecFrames codecFramesOf(const Json& json)
 {
     const auto counts = json.find("codec_frames");
-    if (counts == json.end() || !counts->is_array() || (counts->size() != 3 && counts->size() != 5) ||
+    if (counts == json.end() || !counts->is_array() ||
+        (counts->size() != 3 && counts->size() != 5 && counts->size() != 6) ||
         !std::all_of(counts->begin(), counts->end(), [](const auto& n) { return n.is_number_integer(); }))
         return std::nullopt;
     const auto at = [&counts](size_t i) { return i < counts->size() ? (*counts)[i].get<juce::int64>() : 0; };
-    return linebird::CodecPath::Counts{at(0), at(1), at(2), at(3), at(4)};
+    return linebird::CodecPath::Counts{at(0), at(1), at(2), at(3), at(4), at(5)};
 }
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 using namespace linebird;
 
@@ -41,17 +42,25 @@ struct Call
 
 using NetworkAt = std::function<CodecPath::Network(double seconds)>;
 
+struct CallSetup
+{
+    float quality = 0.6f, dropouts = 0.0f;
+    std::optional<LinkState> heldLink;
+};
+
 // The voice through one codec over a network that may change as the call goes on.
 Call callOver(CodecChoice codec, const std::vector<float>& input, double rate, const NetworkAt& network,
-              int block = 512, juce::int64 seed = 5)
+              int block = 512, juce::int64 seed = 5, const CallSetup& setup = {})
 {
     CodecPath path(seed);
     path.prepare(rate, block);
     REQUIRE(path.prepareCodecs());
+    path.setDropouts(setup.dropouts);
+    path.holdLink(setup.heldLink);
     Listener listener;
     path.setPacketListener(&listener);
     path.setNetwork(network(0.0));
-    path.select(codec, 0.6f);
+    path.select(codec, setup.quality);
     Call call;
     call.output = input;
     for (size_t at = 0; at < input.size(); at += static_cast<size_t>(block))
@@ -260,4 +269,79 @@ TEST_CASE("through the playout buffer the voice is the same at every block size"
             CHECK((callOver(CodecChoice::speex, input, rate, network, block).output == reference));
         }
     }
+}
+
+// A voice that never pauses: Opus only spends bits on a copy of a packet its encoder hears as
+// speech.
+std::vector<float> unbrokenVoice(double rate, int samples)
+{
+    std::vector<float> voice(static_cast<size_t>(samples));
+    for (size_t i = 0; i < voice.size(); ++i)
+    {
+        const auto t = static_cast<double>(i) / rate;
+        const auto pitch = 140.0 * (1.0 + 0.1 * std::sin(2.0 * 3.14159265 * 0.7 * t));
+        double sample = 0.0;
+        for (int harmonic = 1; harmonic <= 20; ++harmonic)
+            sample += std::sin(2.0 * 3.14159265 * pitch * harmonic * t) / harmonic;
+        voice[i] = static_cast<float>(0.1 * sample * (0.6 + 0.4 * std::sin(2.0 * 3.14159265 * 3.0 * t)));
+    }
+    return voice;
+}
+
+TEST_CASE("with in-band recovery an Opus call rebuilds a single lost packet from the next one and conceals "
+          "the rest of a longer loss")
+{
+    REQUIRE(codecmodule::load());
+    constexpr double rate = 16000.0;
+    const auto input = unbrokenVoice(rate, static_cast<int>(rate * 180));
+    const CallSetup lossy{1.0f, 0.15f, std::nullopt}, clean{1.0f, 0.15f, LinkState::good};
+    const auto call = callOver(CodecChoice::opus, input, rate, steady(0.0f, 0.0f, true), 512, 5, lossy);
+    const auto reference = callOver(CodecChoice::opus, input, rate, steady(0.0f, 0.0f, true), 512, 5, clean);
+
+    // How far a packet's stretch of the output lies from the loss-free call's, in dB.
+    const auto errorDb = [&](const Played& played)
+    {
+        double difference = 0.0, signal = 0.0;
+        const auto from = static_cast<size_t>(played.timing.playedAt);
+        for (auto i = from; i < from + static_cast<size_t>(played.timing.playedFor) && i < call.output.size();
+             ++i)
+        {
+            difference += std::pow(call.output[i] - reference.output[i], 2.0);
+            signal += std::pow(reference.output[i], 2.0);
+        }
+        return 10.0 * std::log10((difference + 1e-12) / (signal + 1e-12));
+    };
+    // The first packet of each loss: rebuilt when the one after it came, concealed when not.
+    double rebuiltError = 0.0, concealedError = 0.0;
+    int single = 0, rebuilt = 0, concealed = 0;
+    for (size_t k = 1; k + 1 < call.packets.size(); ++k)
+    {
+        const auto& played = call.packets[k];
+        if (played.record.fate != PacketFate::lost || call.packets[k - 1].record.concealed)
+            continue;
+        if (!call.packets[k + 1].record.concealed)
+        {
+            ++single;
+            if (played.record.rebuilt)
+            {
+                rebuiltError += errorDb(played);
+                ++rebuilt;
+            }
+        }
+        else
+        {
+            CHECK(played.record.concealed);
+            concealedError += errorDb(played);
+            ++concealed;
+        }
+    }
+    REQUIRE(single > 20);
+    REQUIRE(concealed > 5);
+    INFO("rebuilt " << rebuilt << " of " << single << " at " << rebuiltError / rebuilt << " dB, concealed "
+                    << concealed << " at " << concealedError / concealed << " dB");
+    // Opus codes a copy only of what its encoder takes for active speech, so not every next packet
+    // carries one.
+    CHECK(rebuilt > 0.4 * single);
+    CHECK(rebuiltError / rebuilt < -5.0);
+    CHECK(rebuiltError / rebuilt < concealedError / concealed - 6.0);
 }

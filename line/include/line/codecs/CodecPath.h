@@ -67,10 +67,11 @@ public:
     };
 
     // How the packets of the run so far went. Concealed packets are the ones the decoder had to
-    // fill in, lost, late or bad; their runs give the loss's burstiness.
+    // fill in, lost, late or bad; their runs give the loss's burstiness. Unsent ones (DTX) are
+    // counted among the packets but are no loss.
     struct Counts
     {
-        juce::int64 packets = 0, lost = 0, damaged = 0, concealed = 0, concealedRuns = 0;
+        juce::int64 packets = 0, lost = 0, damaged = 0, concealed = 0, concealedRuns = 0, unsent = 0;
         // Through the playout buffer: packets that overtook the one sent before them, and the
         // time the voice was stretched (above 0) or squeezed, in host samples.
         juce::int64 reordered = 0;
@@ -136,6 +137,13 @@ public:
 
     // The dropouts control's share, which the link's channel follows from the next packet.
     void setDropouts(float share) noexcept LINEBIRD_NONBLOCKING { dropouts = share; }
+    // Whether the codec stops sending between words where it can (its DTX), from the next packet.
+    void setDtx(bool on) noexcept LINEBIRD_NONBLOCKING { dtx = on; }
+    // The share of packets the far end loses at a setting of the dropouts control: the lost ones
+    // and the late share of the poor ones, as the channel promises them, and over a jumpy network
+    // the ones the playout buffer lets go by.
+    static float expectedLossAt(float dropouts, const Network& over) noexcept LINEBIRD_NONBLOCKING;
+
     // Holds the link in one state whatever the control says, or lets the channel decide again.
     void holdLink(std::optional<LinkState> state) noexcept { heldLink = state; }
 
@@ -165,6 +173,7 @@ private:
     void passPacket() noexcept LINEBIRD_NONBLOCKING;
     void fromCodecRate(const std::int16_t* samples, int count) noexcept LINEBIRD_NONBLOCKING;
     void takeOutput(float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
+    void tellEncoder() noexcept LINEBIRD_NONBLOCKING;
     PacketRecord carry(int bytes) noexcept LINEBIRD_NONBLOCKING;
     void settle(PacketRecord& record) noexcept LINEBIRD_NONBLOCKING;
     void count(const PacketRecord& record) noexcept LINEBIRD_NONBLOCKING;
@@ -179,6 +188,7 @@ private:
     void sendPacket() noexcept LINEBIRD_NONBLOCKING;
     void playUntil(juce::int64 needed) noexcept LINEBIRD_NONBLOCKING;
     void playNext() noexcept LINEBIRD_NONBLOCKING;
+    bool rebuildFromNext(juce::int64 index, double due) noexcept LINEBIRD_NONBLOCKING;
     double heldBack() const noexcept LINEBIRD_NONBLOCKING;
     linestatus::Status bufferedStatus() const noexcept LINEBIRD_NONBLOCKING;
     float playoutRate(const std::int16_t* samples, int count, double error) noexcept LINEBIRD_NONBLOCKING;
@@ -207,6 +217,7 @@ private:
 
     PacketChannel channel;
     float dropouts = 0.0f;
+    bool dtx = false;
     std::optional<LinkState> heldLink;
     juce::int64 packetIndex = 0;
     // The fates of the packets in flight, by index: the queue holds a packet or two at most.

@@ -18,12 +18,15 @@ enum class LinkState : std::uint8_t
     lost  // it never arrives
 };
 
-// What became of one packet, as the far end's receiver saw it.
+// What became of one packet, as the far end's receiver saw it. An unsent packet is one the encoder
+// kept back in a pause (DTX): nothing crossed the link, whatever its state, and the far end played
+// comfort noise.
 enum class PacketFate : std::uint8_t
 {
     delivered,
     lost,
-    damaged
+    damaged,
+    unsent
 };
 
 // Where a damaged packet was hurt: a radio codec's sensitivity class (0 the most protected), or a
@@ -46,12 +49,18 @@ struct PacketRecord
     PacketHit hit = PacketHit::none;
     bool concealed = false;  // the decoder filled the packet in rather than decoding it
     bool recovering = false; // decoded, but soon after a concealed packet, while the loss is still heard
+    bool rebuilt = false;    // missing, but rebuilt from the copy the next packet carried
 };
 
 // How the status table and the phone show a packet: a lost one as the signal lost; a damaged one,
-// or one the decoder is still recovering with, as a poor connection, since the loss is heard there.
+// or one the decoder is still recovering with, as a poor connection, since the loss is heard there;
+// an unsent one as the call going on, its comfort noise being what the far end should hear.
 constexpr linestatus::Status statusHeardIn(const PacketRecord& record) noexcept
 {
+    if (record.fate == PacketFate::unsent)
+        return linestatus::onCall;
+    if (record.rebuilt)
+        return linestatus::garbled;
     if (record.fate == PacketFate::lost)
         return linestatus::silenced;
     return record.fate == PacketFate::damaged || record.recovering ? linestatus::garbled : linestatus::onCall;

@@ -72,6 +72,14 @@ struct CodecTraits
     // at times, measured over long calls. The status table and the phone show them as a poor
     // connection, since that is where a listener still hears the loss.
     int recoveryPackets = 0;
+    // Whether its encoder can stop sending between words, as the dtx switch asks: its packets in
+    // the pauses are silence descriptors now and then and otherwise none, and the far end's decoder
+    // plays comfort noise meanwhile. A codec without this goes on sending whatever the switch says.
+    bool hasDtx = false;
+    // Whether a packet can carry a coarser copy of the one before it, from which the receiver
+    // rebuilds that packet when it is lost rather than concealing it (in-band forward error
+    // correction).
+    bool recoversFromNext = false;
     // A radio codec's names for its sensitivity classes, most protected first: "Ia", "Ib", "II".
     std::array<const char*, 3> bitClassNames{};
     CodecModes modes;
@@ -103,7 +111,21 @@ public:
     // call does.
     virtual void setMode(int mode) noexcept LINEBIRD_NONBLOCKING { (void)mode; }
 
-    // One packet's samples into the packet; returns its size in bytes.
+    // Whether the encoder stops sending between words, from the next packet; nothing for codecs
+    // whose traits say they have no DTX.
+    virtual void setDtx(bool on) noexcept LINEBIRD_NONBLOCKING { (void)on; }
+
+    // Whether each packet carries a copy of the one before for the receiver to rebuild it from,
+    // with the share of packets (0 to 1) the encoder is told the link loses, from the next packet;
+    // nothing for codecs whose traits say they cannot recover.
+    virtual void setRecovery(bool on, float expectedLoss) noexcept LINEBIRD_NONBLOCKING
+    {
+        (void)on;
+        (void)expectedLoss;
+    }
+
+    // One packet's samples into the packet; returns its size in bytes, 0 for a packet the encoder
+    // does not send (a pause, with DTX on).
     virtual int encode(const std::int16_t* samples, std::uint8_t* packet) noexcept LINEBIRD_NONBLOCKING = 0;
 
     // A packet as the far end received it, into one packet's samples.
@@ -112,6 +134,22 @@ public:
 
     // What the far end plays for a packet that never came, the codec's own way.
     virtual void conceal(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING = 0;
+
+    // What the far end plays for a packet the near end did not send: its comfort noise, from the
+    // silence descriptors heard so far. By default, as a packet that never came.
+    virtual void decodeUnsent(std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING { conceal(samples); }
+
+    // A lost packet rebuilt from the copy that the packet after it, `next`, carries, into one
+    // packet's samples, in place of concealing it; `next` is decoded as ever afterwards. False, with
+    // the decoder untouched, when `next` carries no copy or the codec cannot recover.
+    virtual bool recover(const std::uint8_t* next, int bytes,
+                         std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING
+    {
+        (void)next;
+        (void)bytes;
+        (void)samples;
+        return false;
+    }
 
     // Where a packet of this size keeps its bits by class; nothing for codecs whose traits do not
     // say the poor link flips bits.

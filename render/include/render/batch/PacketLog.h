@@ -13,10 +13,11 @@
 namespace linebird::render
 {
 // One packet of a real codec as the packet log gives it: its index, its slot in the output in
-// seconds, the link it crossed (good, poor, lost), its fate (delivered, lost, damaged), where it was
-// hit (nothing, the codec's name for a sensitivity class, or late) and what the decoder did with it:
-// "decoded", "concealed", or "recovering" (decoded soon after a concealed packet, while the loss is
-// still heard).
+// seconds, the link it crossed (good, poor, lost), its fate (delivered, lost, damaged, or unsent:
+// kept back in a pause by the codec's DTX), where it was hit (nothing, the codec's name for a
+// sensitivity class, or late) and what the decoder did with it: "decoded", "concealed",
+// "recovering" (decoded soon after a concealed packet, while the loss is still heard) or "rebuilt"
+// (missing, and rebuilt from the copy the next packet carried).
 struct PacketLogRow
 {
     juce::int64 packet = 0;
