@@ -251,13 +251,13 @@ TEST_CASE("every factory preset loads in the hosts from its own files and render
 {
     const auto presets =
         juce::File(LINEBIRD_VST3_PRESETS).findChildFiles(juce::File::findFiles, false, "*.vstpreset");
-    REQUIRE(presets.size() == 23);
+    REQUIRE(presets.size() == 25);
     const juce::TemporaryFile inputFile(".wav"), outputFile(".wav");
     const auto input = voiceLikeStereo(static_cast<int>(kRate));
     writeFloatWav(inputFile.getFile(), input);
     // JUCE's LV2 host offers a bundle's presets as its programs: the factory presets alone, with no
     // blank one for the plug-in's unnamed program.
-    CHECK(hosted::loadLv2(kRate, kBlock)->getNumPrograms() == 23);
+    CHECK(hosted::loadLv2(kRate, kBlock)->getNumPrograms() == 25);
 
     for (const auto& preset : presets)
     {
