@@ -103,6 +103,11 @@ def render(
     mix: _Setting = ...,
     output: _Setting = ...,
     codec: _Setting = ...,
+    jitter: _Setting = ...,
+    drift: _Setting = ...,
+    dtx: _Setting = ...,
+    fec: _Setting = ...,
+    bridge: _Setting = ...,
     # end of settings by ID
 ) -> tuple[Any, ...]:
     """The audio through a fresh line, as linebird-render renders a file of it: returns (output,
@@ -113,7 +118,10 @@ def render(
     start and end in seconds, its status and that status's label: 0 "on call" (the voice gets
     through), 1 "signal lost" (a dropout: nothing gets through) or 2 "poor connection" (a dropout on
     a coded line: the voice comes through smeared). packets is an array of PACKET_DTYPE, a row for each
-    packet of a real codec as linebird-render's --packets logs it (none for the modelled codec);
+    packet of a real codec as linebird-render's --packets logs it (none for the modelled codec),
+    whose voice, start and stretch map the input's time to the output's: a word at t seconds in the
+    input, in the packet whose voice <= t < voice + one packet, is heard at start + (t - voice) *
+    stretch in the output, also where a jumpy network's playout buffer moved it (see PACKET_DTYPE);
     call a dict, the manifest's call record ("loss rate", "mean burst", "burst ratio", "one-way
     delay ms", "R", "R scale", "MOS"), None for the modelled codec. The same audio, settings, seed
     and block give the same samples as linebird-render writes to a 32-bit float file. A preset sets
@@ -134,7 +142,12 @@ def render(
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
-        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)"""
+        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
+        jitter     0 to 100 ms (default 0 ms)
+        drift      -100 to 100 ppm (default 0 ppm)
+        dtx        Off, On (default Off)
+        fec        Off, On (default Off)
+        bridge     None, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default None)"""
 
 def draw(
     key: str,
@@ -153,6 +166,11 @@ def draw(
     mix: _Variation = ...,
     output: _Variation = ...,
     codec: _Variation = ...,
+    jitter: _Variation = ...,
+    drift: _Variation = ...,
+    dtx: _Variation = ...,
+    fec: _Variation = ...,
+    bridge: _Variation = ...,
     # end of variations by ID
 ) -> tuple[int, dict[str, Any]]:
     """What linebird-render's --vary gives the file keyed `key` in a run with this seed: its path
@@ -178,7 +196,12 @@ def draw(
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
-        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)"""
+        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
+        jitter     0 to 100 ms (default 0 ms)
+        drift      -100 to 100 ppm (default 0 ppm)
+        dtx        Off, On (default Off)
+        fec        Off, On (default Off)
+        bridge     None, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default None)"""
 
 class Line:
     """A line kept open for audio that arrives in pieces, as a host plays it: process() returns each
@@ -200,7 +223,12 @@ class Line:
         noisemode  With Signal, Always (default With Signal)
         mix        0 to 100 % (default 100 %)
         output     -24 to 12 dB (default 0 dB)
-        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)"""
+        codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
+        jitter     0 to 100 ms (default 0 ms)
+        drift      -100 to 100 ppm (default 0 ppm)
+        dtx        Off, On (default Off)
+        fec        Off, On (default Off)
+        bridge     None, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default None)"""
 
     def __init__(
         self,
@@ -222,6 +250,11 @@ class Line:
         mix: _Setting = ...,
         output: _Setting = ...,
         codec: _Setting = ...,
+        jitter: _Setting = ...,
+        drift: _Setting = ...,
+        dtx: _Setting = ...,
+        fec: _Setting = ...,
+        bridge: _Setting = ...,
         # end of settings by ID
     ) -> None: ...
     def __copy__(self) -> NoReturn: ...
@@ -246,6 +279,11 @@ class Line:
         mix: _Setting = ...,
         output: _Setting = ...,
         codec: _Setting = ...,
+        jitter: _Setting = ...,
+        drift: _Setting = ...,
+        dtx: _Setting = ...,
+        fec: _Setting = ...,
+        bridge: _Setting = ...,
         # end of settings by ID
     ) -> None:
         """Changes settings from the next block on, as a host automating the plug-in would.
@@ -262,7 +300,12 @@ class Line:
             noisemode  With Signal, Always (default With Signal)
             mix        0 to 100 % (default 100 %)
             output     -24 to 12 dB (default 0 dB)
-            codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)"""
+            codec      Modelled, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default Modelled)
+            jitter     0 to 100 ms (default 0 ms)
+            drift      -100 to 100 ppm (default 0 ppm)
+            dtx        Off, On (default Off)
+            fec        Off, On (default Off)
+            bridge     None, G.711, GSM, AMR-NB, AMR-WB, Opus, Speex, G.722, G.729 (default None)"""
     def reset(self) -> None:
         """Back to the line as it was made, keeping the settings since: the same seed starts again,
         so what follows sounds as from a new Line."""

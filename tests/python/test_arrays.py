@@ -330,8 +330,16 @@ def test_a_real_codec_renders_aligned_and_its_lost_and_damaged_packets_are_count
     assert [(r["file"], r["start"], r["end"], label(r)) for r in log] == [
         ("out.wav", r["start"], r["end"], r["label"]) for r in table]
     assert packets.dtype == linebird.PACKET_DTYPE
-    assert [(int(r["packet"]), float(r["start"]), float(r["end"]), r["link"], r["fate"], r["hit"], r["decoder"])
-            for r in log] == packets.tolist()
+    def time(field):
+        return float(field) if field else None
+    assert [(int(r["packet"]), float(r["start"]), float(r["end"]), r["link"], r["fate"], r["hit"], r["decoder"],
+             time(r["voice"]), time(r["sent"]), time(r["arrived"]), time(r["stretch"])) for r in log] == [
+                 tuple(None if isinstance(v, float) and np.isnan(v) else v for v in row) for row in packets.tolist()]
+    # With the packets' timing fixed, each is heard in its slot as it was spoken, and leaves once it
+    # is full.
+    assert np.all(packets["stretch"] == 1.0)
+    assert np.allclose(packets["start"][1:], packets["voice"][1:], atol=1 / rate)
+    assert np.all(packets["sent"] > packets["voice"])
     assert np.array_equal(packets["packet"], np.arange(len(packets)) + packets["packet"][0])
     for r in log:
         assert (r["link"] == "lost") == (r["fate"] == "lost")
@@ -370,7 +378,8 @@ def test_the_packet_log_of_the_modelled_codec_is_its_header_and_a_resumed_run_ke
     inputs = [tmp_path / name for name in ("a.wav", "b.wav", "c.wav")]
     modelled = render_tool("--packets", tmp_path / "modelled.csv", *inputs, "-d", tmp_path / "modelled")
     assert modelled.returncode == 0
-    assert (tmp_path / "modelled.csv").read_text() == "file,packet,start,end,link,fate,hit,decoder\n"
+    assert (tmp_path / "modelled.csv").read_text() == \
+        "file,packet,start,end,link,fate,hit,decoder,voice,sent,arrived,stretch\n"
     assert len(linebird.render(voice(1.0, rate), rate, packets=True)[2]) == 0
 
     args = ["--set", "codec=AMR-NB", "--set", "dropouts=80", "--packets", tmp_path / "p.csv", *inputs,
