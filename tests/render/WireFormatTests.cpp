@@ -116,8 +116,11 @@ TEST_CASE("a render's result comes back from its JSON with every frame and count
                                     static_cast<linebird::LinkState>(k % 3),
                                     static_cast<linebird::PacketFate>(k / 3 % 3),
                                     static_cast<linebird::PacketHit>(k / 9 % 5 - 1), k % 2 == 1, k % 4 == 2},
-             {std::round(static_cast<double>(k) * 20000.0 - 4000.0) / 1e6, 0.02 * static_cast<double>(k + 1),
-              k % 5 == 0 ? PacketTimes::kUnknown : 3600.123457 + static_cast<double>(k), 0.5 + k * 0.025}});
+             {std::round(static_cast<double>(k) * 20000.0 - 4000.0) / 1e6,
+              std::round(0.02 * static_cast<double>(k + 1) * 1e6) / 1e6,
+              k % 5 == 0 ? PacketTimes::kUnknown
+                         : std::round((3600.123457 + static_cast<double>(k)) * 1e6) / 1e6,
+              std::round((0.5 + k * 0.025) * 1e6) / 1e6}});
 
     const auto back = resultFromJson(resultToJson(result));
     CHECK(back.succeeded == result.succeeded);
@@ -157,7 +160,7 @@ TEST_CASE("a render's result comes back from its JSON with every frame and count
         CHECK(got.record.concealed == sent.record.concealed);
         CHECK(got.record.recovering == sent.record.recovering);
         CHECK(got.times.voiceSeconds == sent.times.voiceSeconds);
-        CHECK(got.times.sentSeconds == Approx(sent.times.sentSeconds).margin(1e-9));
+        CHECK(got.times.sentSeconds == sent.times.sentSeconds);
         CHECK((got.times.arrivedSeconds == sent.times.arrivedSeconds ||
                (std::isnan(got.times.arrivedSeconds) && std::isnan(sent.times.arrivedSeconds))));
         CHECK(got.times.stretch == sent.times.stretch);
