@@ -281,9 +281,10 @@ juce::String resultToJson(const RenderedFile& result)
                                 result.codecFrames->damaged, result.codecFrames->concealed,
                                 result.codecFrames->concealedRuns};
     if (!result.packets.empty())
+    {
         json["packets"] = packetsAsText(result.packets);
-    if (!result.packets.empty())
         json["packet_times"] = packetTimesAsText(result.packets);
+    }
     if (result.call)
         json["call"] = Json::array({result.call->lossRate, result.call->meanBurst, result.call->burstRatio,
                                     result.call->oneWayDelayMs, result.call->quality.rating,

@@ -80,8 +80,8 @@ std::vector<FrameStatus> framesWithin(const std::vector<juce::uint8>& statuses, 
     return frames;
 }
 
-// On the input's time line, with the line's latency taken off what played; a packet that never
-// arrived has no arrival.
+// On the input's time line, a packet that never arrived without an arrival, and its stretch what it
+// played for against its own length.
 PacketTimes timesOf(const linebird::CodecPath::PacketTiming& timing, double samplesPerPacket,
                     double sampleRate)
 {
