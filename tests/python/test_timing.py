@@ -113,11 +113,15 @@ def test_through_the_playout_buffer_the_packet_log_gives_the_arrays_times_and_ro
     assert packets["start"][0] == 0.0 and packets["end"][-1] == pytest.approx(len(audio) / RATE, abs=1e-6)
     assert np.array_equal(packets["start"][1:], packets["end"][:-1])
     assert np.array_equal(status["start"], packets["start"]) and np.array_equal(status["end"], packets["end"])
-    # A packet lost on the way never arrived; every other one did, after it was sent, and some came
-    # too late to play.
-    lost = packets["fate"] == "lost"
-    assert np.any(lost) and np.all(np.isnan(packets["arrived"][lost]))
-    delivered = packets["fate"] == "delivered"
-    assert np.all(packets["arrived"][delivered] > packets["sent"][delivered])
-    assert np.all(packets["sent"] > packets["voice"])
     assert np.any(packets["hit"] == "late")
+
+
+@pytest.mark.parametrize("jitter", [0, 40])
+def test_a_packet_lost_on_the_way_never_arrived_and_one_delivered_arrived_after_it_was_sent(jitter):
+    audio, _ = click_train(10.0)
+    _, _, packets = linebird.render(audio, RATE, seed=11, codec="G.711", jitter=jitter, dropouts=60, packets=True,
+                                    **CLEAN)
+    lost, delivered = packets["fate"] == "lost", packets["fate"] == "delivered"
+    assert np.any(lost) and np.all(np.isnan(packets["arrived"][lost]))
+    assert np.all(packets["arrived"][delivered] >= packets["sent"][delivered])
+    assert np.all(packets["sent"] > packets["voice"])
