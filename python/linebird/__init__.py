@@ -47,10 +47,16 @@ STATUS_DTYPE: Final[np.dtype[np.void]] = np.dtype([("start", "f8"), ("end", "f8"
 # it crossed ("good", "poor" or "lost"), its fate ("delivered", "lost", "damaged", or "unsent": kept
 # back in a pause by the codec's DTX, the far end playing comfort noise), where it was hit
 # ("" for nothing, the codec's name for the most protected class the radio errors reached, or
-# "late") and what the decoder did ("decoded", "concealed", "recovering" or "rebuilt").
+# "late") and what the decoder did ("decoded", "concealed", "recovering" or "rebuilt"); then where its voice
+# went, in seconds from the file's start: voice, where it begins in the input; sent and arrived,
+# when the packet left the sender and reached the far end, on the input's time line (arrived NaN
+# for a packet that never did); and stretch, how much the far end's playout buffer stretched (above
+# 1) or squeezed it. They map the input's time to the output's: an instant t of the input within
+# [voice, voice + one packet) is heard at start + (t - voice) * stretch.
 PACKET_DTYPE: Final[np.dtype[np.void]] = np.dtype([("packet", "i8"), ("start", "f8"), ("end", "f8"),
                                                   ("link", "U4"), ("fate", "U9"), ("hit", "U4"),
-                                                  ("decoder", "U10")])
+                                                  ("decoder", "U10"), ("voice", "f8"), ("sent", "f8"),
+                                                  ("arrived", "f8"), ("stretch", "f8")])
 
 # A setting: a number in the parameter's own units, or a choice's text.
 _Setting: TypeAlias = float | str
@@ -132,7 +138,10 @@ def render(audio: npt.ArrayLike, sample_rate: float, *, seed: int = DEFAULT_SEED
     start and end in seconds, its status and that status's label: 0 "on call" (the voice gets
     through), 1 "signal lost" (a dropout: nothing gets through) or 2 "poor connection" (a dropout on
     a coded line: the voice comes through smeared). packets is an array of PACKET_DTYPE, a row for each
-    packet of a real codec as linebird-render's --packets logs it (none for the modelled codec);
+    packet of a real codec as linebird-render's --packets logs it (none for the modelled codec),
+    whose voice, start and stretch map the input's time to the output's: a word at t seconds in the
+    input, in the packet whose voice <= t < voice + one packet, is heard at start + (t - voice) *
+    stretch in the output, also where a jumpy network's playout buffer moved it (see PACKET_DTYPE);
     call a dict, the manifest's call record ("loss rate", "mean burst", "burst ratio", "one-way
     delay ms", "R", "R scale", "MOS", and on a call that crosses to a second codec "second codec"
     and "second mode"), None for the modelled codec. The same audio, settings, seed

@@ -118,7 +118,10 @@ def render(
     start and end in seconds, its status and that status's label: 0 "on call" (the voice gets
     through), 1 "signal lost" (a dropout: nothing gets through) or 2 "poor connection" (a dropout on
     a coded line: the voice comes through smeared). packets is an array of PACKET_DTYPE, a row for each
-    packet of a real codec as linebird-render's --packets logs it (none for the modelled codec);
+    packet of a real codec as linebird-render's --packets logs it (none for the modelled codec),
+    whose voice, start and stretch map the input's time to the output's: a word at t seconds in the
+    input, in the packet whose voice <= t < voice + one packet, is heard at start + (t - voice) *
+    stretch in the output, also where a jumpy network's playout buffer moved it (see PACKET_DTYPE);
     call a dict, the manifest's call record ("loss rate", "mean burst", "burst ratio", "one-way
     delay ms", "R", "R scale", "MOS", and on a call that crosses to a second codec "second codec"
     and "second mode"), None for the modelled codec. The same audio, settings, seed

@@ -26,7 +26,9 @@ py::list packetRows(const std::vector<PacketRow>& packets, const LineSetup& setu
     py::list rows;
     for (const auto& row : packetLogRows(packets, setup))
         rows.append(py::make_tuple(row.packet, row.startSeconds, row.endSeconds, row.link.toStdString(),
-                                   row.fate.toStdString(), row.hit.toStdString(), row.decoder.toStdString()));
+                                   row.fate.toStdString(), row.hit.toStdString(), row.decoder.toStdString(),
+                                   row.times.voiceSeconds, row.times.sentSeconds, row.times.arrivedSeconds,
+                                   row.times.stretch));
     return rows;
 }
 // The call record as the manifest gives it; None for the modelled codec.

@@ -334,8 +334,16 @@ def test_a_real_codec_renders_aligned_and_its_lost_and_damaged_packets_are_count
     assert [(r["file"], r["start"], r["end"], label(r)) for r in log] == [
         ("out.wav", r["start"], r["end"], r["label"]) for r in table]
     assert packets.dtype == linebird.PACKET_DTYPE
-    assert [(int(r["packet"]), float(r["start"]), float(r["end"]), r["link"], r["fate"], r["hit"], r["decoder"])
-            for r in log] == packets.tolist()
+    def time(field):
+        return float(field) if field else None
+    assert [(int(r["packet"]), float(r["start"]), float(r["end"]), r["link"], r["fate"], r["hit"], r["decoder"],
+             time(r["voice"]), time(r["sent"]), time(r["arrived"]), time(r["stretch"])) for r in log] == [
+                 tuple(None if isinstance(v, float) and np.isnan(v) else v for v in row) for row in packets.tolist()]
+    # With the packets' timing fixed, each is heard in its slot as it was spoken, and leaves once it
+    # is full.
+    assert np.all(packets["stretch"] == 1.0)
+    assert np.allclose(packets["start"][1:], packets["voice"][1:], atol=1 / rate)
+    assert np.all(packets["sent"] > packets["voice"])
     assert np.array_equal(packets["packet"], np.arange(len(packets)) + packets["packet"][0])
     for r in log:
         assert (r["link"] == "lost") == (r["fate"] == "lost")
@@ -410,7 +418,8 @@ def test_a_call_that_crosses_to_a_second_codec_renders_alike_everywhere_and_keep
     # output as without the second codec; the call pays for G.729's impairment and its delay.
     alone, alone_rows, alone_packets, alone_call = linebird.render(take, rate, **settings)
     assert "second codec" not in alone_call
-    assert rows.tolist() == alone_rows.tolist() and packets.tolist() == alone_packets.tolist()
+    # (As text, since a lost packet's arrival is NaN, which equals nothing.)
+    assert rows.tolist() == alone_rows.tolist() and str(packets.tolist()) == str(alone_packets.tolist())
     # The longer line carries a packet or two more past the input's end to bring its voice out.
     assert call["loss rate"] == pytest.approx(alone_call["loss rate"], abs=0.02) and call["loss rate"] > 0.0
     assert call["one-way delay ms"] > alone_call["one-way delay ms"] + 20.0
@@ -426,7 +435,8 @@ def test_the_packet_log_of_the_modelled_codec_is_its_header_and_a_resumed_run_ke
     inputs = [tmp_path / name for name in ("a.wav", "b.wav", "c.wav")]
     modelled = render_tool("--packets", tmp_path / "modelled.csv", *inputs, "-d", tmp_path / "modelled")
     assert modelled.returncode == 0
-    assert (tmp_path / "modelled.csv").read_text() == "file,packet,start,end,link,fate,hit,decoder\n"
+    assert (tmp_path / "modelled.csv").read_text() == \
+        "file,packet,start,end,link,fate,hit,decoder,voice,sent,arrived,stretch\n"
     assert len(linebird.render(voice(1.0, rate), rate, packets=True)[2]) == 0
 
     args = ["--set", "codec=AMR-NB", "--set", "dropouts=80", "--packets", tmp_path / "p.csv", *inputs,

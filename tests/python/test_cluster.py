@@ -39,7 +39,7 @@ def clips(tmp_path_factory):
 
 def batch_arguments(inputs, out):
     return ["--bits", "32", "--vary", "type=Walkie,Mobile,Internet", "--vary", "dropouts=10:80",
-            "--vary", "codec=Modelled,G.711,AMR-NB", "--seed", "21", "--status", out / "status.csv",
+            "--vary", "codec=Modelled,G.711,AMR-NB", "--vary", "jitter=0,40", "--seed", "21", "--status", out / "status.csv",
             "--manifest", out / "manifest.jsonl", "--packets", out / "packets.csv", "--report", out / "report.html",
             *inputs, "-d", out / "files"]
 
@@ -99,8 +99,12 @@ def test_a_local_cluster_renders_what_the_render_tool_and_the_module_render(rend
     assert len({entry["parameters"]["type"] for entry in manifest}) > 1
     assert {entry["parameters"]["codec"] for entry in manifest} == {"Modelled", "G.711", "AMR-NB"}
     with open(spread / "packets.csv", newline="") as f:
-        logged = {row["file"] for row in csv.DictReader(f)}
+        packets = list(csv.DictReader(f))
+    logged = {row["file"] for row in packets}
     assert logged == {below_files(entry) for entry in manifest if entry["parameters"]["codec"] != "Modelled"}
+    # A G.711 call over a jumpy network: its packets' times came back from the workers whole.
+    assert any(entry["parameters"]["codec"] == "G.711" and entry["parameters"]["jitter"] == 40 for entry in manifest)
+    assert any(row["stretch"] not in ("", "1.000000") for row in packets)
     for entry in manifest:
         audio, rate = read_float_wav(entry["input"])
         output, _ = linebird.render(audio, rate, seed=entry["line_seed"], block=entry["block"],

@@ -83,10 +83,12 @@ TEST_CASE("the status table reader keeps the rows asked for and knows every name
 TEST_CASE("the packet log reads back what it wrote, and writes it again the same")
 {
     ScratchFolder folder;
-    const std::vector<PacketLogRow> first{{0, 0.0, 0.016, "good", "delivered", "", "decoded"},
-                                          {1, 0.016, 0.036, "poor", "damaged", "Ia", "concealed"},
-                                          {2, 0.036, 0.040123, "lost", "lost", "", "concealed"},
-                                          {3, 0.040123, 0.06, "good", "delivered", "", "recovering"}};
+    constexpr auto never = PacketTimes::kUnknown;
+    const std::vector<PacketLogRow> first{
+        {0, 0.0, 0.016, "good", "delivered", "", "decoded", {-0.004, 0.02, 0.061234, 0.8}},
+        {1, 0.016, 0.036, "poor", "damaged", "Ia", "concealed", {0.016, 0.04, never, 1.25}},
+        {2, 0.036, 0.040123, "lost", "lost", "", "concealed"},
+        {3, 0.040123, 0.06, "good", "delivered", "", "recovering", {0.056, 0.08, 1e300, 2.0}}};
     const std::vector<PacketLogRow> second{
         {9223372036854775807, 3600.0, 3600.000001, "po,or", "\"x\"", "late\r", "de,coded"}};
     const std::vector<juce::String> names{"plain.wav",      "a, b.wav",
@@ -125,6 +127,17 @@ TEST_CASE("the packet log reads back what it wrote, and writes it again the same
           std::vector<PacketLogRow>{{4, 0.08, 0.1, "poor", "damaged", "B", "decoded"},
                                     {5, 0.1, 0.12, "lost", "lost", "", "concealed"},
                                     {6, 0.0, 0.0, "", "", "", ""}});
+
+    // Once the header names the times, a row's times are read, an empty one as not known.
+    const std::string timed = "file,packet,start,end,link,fate,hit,decoder,voice,sent,arrived,stretch\n"
+                              "a.wav,4,0.080000,0.100000,good,delivered,,decoded,0.076,0.1,0.15,0.8,extra\n"
+                              "a.wav,5,0.100000,0.120000,lost,lost,,concealed,0.096,0.12,,1\n"
+                              "a.wav,6,0.120000,0.140000,good,delivered,,decoded,0.116\n";
+    CHECK(
+        readPacketLog(timed, keepEvery).rows.at("a.wav") ==
+        std::vector<PacketLogRow>{{4, 0.08, 0.1, "good", "delivered", "", "decoded", {0.076, 0.1, 0.15, 0.8}},
+                                  {5, 0.1, 0.12, "lost", "lost", "", "concealed", {0.096, 0.12, never, 1.0}},
+                                  {6, 0.12, 0.14, "good", "delivered", "", "decoded", {0.116}}});
 }
 
 namespace

@@ -68,3 +68,72 @@ TEST_CASE("with a real codec the status rows tile the output to its end, the sam
                 }
             }
 }
+
+namespace
+{
+std::vector<PacketRow> bufferedPackets(int block)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 30 * 48000;
+    const auto voice = testaudio::speechLike(rate, length);
+    juce::AudioBuffer<float> input(1, length);
+    input.copyFrom(0, 0, voice.data(), length);
+    LineSetup setup;
+    setup.settings = {{"codec", static_cast<float>(linebird::CodecChoice::g711)}, {"jitter", 40.0f}};
+    setup.seed = 17;
+    setup.blockSize = block;
+    auto rendered = renderBuffer(input, rate, setup);
+    REQUIRE(rendered.has_value());
+    return std::move(rendered->packets);
+}
+} // namespace
+
+// Through the playout buffer a packet's row is where it played, so the rows move away from the
+// packets' slots as the buffer adapts; they still tile the output.
+TEST_CASE("through the playout buffer the packets' rows follow the playout and still tile the output")
+{
+    REQUIRE(linebird::codecmodule::load());
+    const auto packets = bufferedPackets(512);
+    REQUIRE(packets.size() > 1000);
+    CHECK(packets.front().startSeconds == 0.0);
+    CHECK(packets.back().endSeconds == Approx(30.0).margin(1e-6));
+    double earliest = 1.0, latest = -1.0;
+    int stretched = 0, squeezed = 0;
+    for (size_t i = 0; i < packets.size(); ++i)
+    {
+        INFO("row " << i << ", packet " << packets[i].record.index);
+        CHECK(packets[i].endSeconds > packets[i].startSeconds);
+        if (i > 0)
+        {
+            CHECK(packets[i].startSeconds == packets[i - 1].endSeconds);
+            CHECK(packets[i].record.index > packets[i - 1].record.index);
+            const auto moved = packets[i].startSeconds - packets[i].times.voiceSeconds;
+            earliest = std::min(earliest, moved);
+            latest = std::max(latest, moved);
+        }
+        stretched += packets[i].times.stretch > 1.0 ? 1 : 0;
+        squeezed += packets[i].times.stretch < 1.0 ? 1 : 0;
+        if (packets[i].record.fate == linebird::PacketFate::delivered)
+            CHECK(packets[i].times.arrivedSeconds > packets[i].times.sentSeconds);
+    }
+    CHECK(latest - earliest > 0.005);
+    CHECK(stretched > 0);
+    CHECK(squeezed > 0);
+}
+
+TEST_CASE("through the playout buffer the packets' rows are the same at every block size")
+{
+    REQUIRE(linebird::codecmodule::load());
+    const auto packets = bufferedPackets(512);
+    for (const auto block : {64, 4096})
+    {
+        INFO("blocks of " << block);
+        const auto again = bufferedPackets(block);
+        REQUIRE(again.size() == packets.size());
+        for (size_t i = 0; i < packets.size(); ++i)
+        {
+            CHECK(again[i].startSeconds == packets[i].startSeconds);
+            CHECK(again[i].record.index == packets[i].record.index);
+        }
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <catch2/catch.hpp>
 
+#include <cmath>
+
 using namespace linebird::render;
 
 namespace
@@ -111,10 +113,15 @@ TEST_CASE("a render's result comes back from its JSON with every frame and count
         result.packets.push_back(
             {std::round(static_cast<double>(k) * 20000.0 + 1.0) / 1e6,
              std::round(static_cast<double>(k + 1) * 0.02 * 1e6) / 1e6,
-             linebird::PacketRecord{
-                 k == 59 ? std::numeric_limits<juce::int64>::max() : k + 7,
-                 static_cast<linebird::LinkState>(k % 3), static_cast<linebird::PacketFate>(k / 3 % 4),
-                 static_cast<linebird::PacketHit>(k / 9 % 5 - 1), k % 2 == 1, k % 4 == 2}});
+             linebird::PacketRecord{k == 59 ? std::numeric_limits<juce::int64>::max() : k + 7,
+                                    static_cast<linebird::LinkState>(k % 3),
+                                    static_cast<linebird::PacketFate>(k / 3 % 4),
+                                    static_cast<linebird::PacketHit>(k / 9 % 5 - 1), k % 2 == 1, k % 4 == 2},
+             {std::round(static_cast<double>(k) * 20000.0 - 4000.0) / 1e6,
+              std::round(0.02 * static_cast<double>(k + 1) * 1e6) / 1e6,
+              k % 5 == 0 ? PacketTimes::kUnknown
+                         : std::round((3600.123457 + static_cast<double>(k)) * 1e6) / 1e6,
+              std::round((0.5 + k * 0.025) * 1e6) / 1e6}});
 
     const auto back = resultFromJson(resultToJson(result));
     CHECK(back.succeeded == result.succeeded);
@@ -154,6 +161,11 @@ TEST_CASE("a render's result comes back from its JSON with every frame and count
         CHECK(got.record.hit == sent.record.hit);
         CHECK(got.record.concealed == sent.record.concealed);
         CHECK(got.record.recovering == sent.record.recovering);
+        CHECK(got.times.voiceSeconds == sent.times.voiceSeconds);
+        CHECK(got.times.sentSeconds == sent.times.sentSeconds);
+        CHECK((got.times.arrivedSeconds == sent.times.arrivedSeconds ||
+               (std::isnan(got.times.arrivedSeconds) && std::isnan(sent.times.arrivedSeconds))));
+        CHECK(got.times.stretch == sent.times.stretch);
     }
     REQUIRE(back.call.has_value() == result.call.has_value());
     if (result.call)
@@ -189,6 +201,18 @@ TEST_CASE(
     REQUIRE(beforeDtx.codecFrames);
     CHECK(beforeDtx.codecFrames->concealedRuns == 2);
     CHECK(beforeDtx.codecFrames->unsent == 0);
+    // Packets from a worker before the times have none; times cut short leave the rest unknown.
+    const auto untimed = resultFromJson(R"({"ok": true, "packets": "3,0.000000,0.020000,0000;"})");
+    REQUIRE(untimed.packets.size() == 1);
+    CHECK(std::isnan(untimed.packets[0].times.voiceSeconds));
+    const auto cut =
+        resultFromJson(R"({"ok": true, "packets": "3,0.000000,0.020000,0000;4,0.020000,0.040000,0000;",)"
+                       R"( "packet_times": "-0.004000,0.020000,nan,1.000000;0.016000,0.04"})");
+    REQUIRE(cut.packets.size() == 2);
+    CHECK(cut.packets[0].times.voiceSeconds == -0.004);
+    CHECK(std::isnan(cut.packets[0].times.arrivedSeconds));
+    CHECK(cut.packets[0].times.stretch == 1.0);
+    CHECK(std::isnan(cut.packets[1].times.voiceSeconds));
 
     const auto [packets, whole] = GENERATE(table<std::string, size_t>({
         {"3,0.000000,0.020000,2101;4,0.020000,0.040000,0000;", 2},

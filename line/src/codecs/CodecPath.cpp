@@ -360,7 +360,7 @@ void CodecPath::restartBuffer() noexcept LINEBIRD_NONBLOCKING
     queued = queueFill;
     outputTaken = 0;
     nextToPlay = packetIndex;
-    sendClock = lastArrival = 0.0;
+    sendClock = lastArrival = lastPlayedAt = 0.0;
     adjusting = false;
     heardCount = 0;
     playingDelay = queueFill - packetSpacing(traits);
@@ -517,7 +517,9 @@ void CodecPath::passPacket() noexcept LINEBIRD_NONBLOCKING
         const auto fixed = slots();
         const auto voiceAt = static_cast<double>(record.index) * fixed.samplesPerPacket - fixed.offset;
         const auto sentAt = static_cast<double>(record.index + 1) * fixed.samplesPerPacket;
-        const PacketTiming timing{voiceAt, sentAt, sentAt, voiceAt + latency(), fixed.samplesPerPacket};
+        const auto arrivedAt =
+            record.concealed && record.hit != PacketHit::classA ? PlayoutBuffer::kNever : sentAt;
+        const PacketTiming timing{voiceAt, sentAt, arrivedAt, voiceAt + latency(), fixed.samplesPerPacket};
         packetListener->packetPassed(
             {packetInput.data(), packet.data(), bytes, record, decoded.data(), timing});
     }
@@ -557,12 +559,6 @@ void CodecPath::playUntil(juce::int64 needed) noexcept LINEBIRD_NONBLOCKING
         playNext();
 }
 
-double CodecPath::heldBack() const noexcept LINEBIRD_NONBLOCKING
-{
-    const auto& traits = current->traits();
-    return scaler->held() * static_cast<double>(scaler->currentRate()) * hostRate / traits.sampleRate;
-}
-
 // The receiver's side: the packet due now is decoded if it has arrived, and concealed if it has not
 // (lost, or too late: it is then thrown away when it comes). The voice is then stretched or
 // squeezed towards the delay the buffer aims at.
@@ -572,7 +568,6 @@ void CodecPath::playNext() noexcept LINEBIRD_NONBLOCKING
     // Decoded once the voice before it has been handed on; the voice the time scaler still holds
     // plays before it too, but the packet had to be there to be decoded.
     const auto due = static_cast<double>(queued);
-    const auto playsAt = due + heldBack();
     playout.learnArrivalsBy(due);
     const auto index = nextToPlay;
     const auto* arrival = playout.sentBy(index, due);
@@ -614,13 +609,19 @@ void CodecPath::playNext() noexcept LINEBIRD_NONBLOCKING
     const auto heldBefore = scaler->held();
     const auto made = scaler->process(decoded.data(), traits.frameSamples, scaled.data());
     const auto rate = static_cast<double>(scaler->currentRate());
+    const auto toHost = hostRate / traits.sampleRate;
     const auto consumed = heldBefore + traits.frameSamples - scaler->held();
-    packetCounts.stretched += (made - consumed) * hostRate / traits.sampleRate;
+    packetCounts.stretched += (made - consumed) * toHost;
 
-    const PacketTiming timing{arrival != nullptr ? arrival->startedAt - slots().offset : 0.0,
-                              arrival != nullptr ? arrival->sentAt : 0.0,
+    // The voice the scaler held plays first, at this packet's rate; the packets begin in order.
+    lastPlayedAt = std::max(lastPlayedAt, due + heldBefore * rate * toHost);
+    const auto sentAt =
+        arrival != nullptr ? arrival->sentAt
+                           : sendClock + static_cast<double>(index - packetIndex + 1) * packetSpacing(traits);
+    const auto startedAt = arrival != nullptr ? arrival->startedAt : sentAt - packetSpacing(traits);
+    const PacketTiming timing{startedAt - slots().offset, sentAt,
                               arrival != nullptr ? arrival->arrivesAt : PlayoutBuffer::kNever,
-                              playsAt + upDelay[static_cast<size_t>(rateSlot(traits.sampleRate))],
+                              lastPlayedAt + upDelay[static_cast<size_t>(rateSlot(traits.sampleRate))],
                               rate * packetSpacing(traits)};
     heardPackets[static_cast<size_t>(heardCount++ % static_cast<juce::int64>(heardPackets.size()))] = {
         timing.playedAt, statusHeardIn(record)};

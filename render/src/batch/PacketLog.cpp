@@ -6,6 +6,7 @@
 #include "line/codecs/VoiceCodec.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,6 +94,53 @@ double secondsOf(const juce::String& field)
     return std::strtod(field.toRawUTF8(), nullptr);
 }
 
+// A time not known is an empty field, and an empty field a time not known.
+juce::String timeText(double value)
+{
+    return std::isnan(value) ? juce::String() : secondsText(value);
+}
+
+double timeOf(const juce::String& field)
+{
+    return field.isEmpty() ? PacketTimes::kUnknown : secondsOf(field);
+}
+
+bool sameTime(double a, double b) noexcept
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+bool sameTimes(const PacketTimes& a, const PacketTimes& b) noexcept
+{
+    return sameTime(a.voiceSeconds, b.voiceSeconds) && sameTime(a.sentSeconds, b.sentSeconds) &&
+           sameTime(a.arrivedSeconds, b.arrivedSeconds) && sameTime(a.stretch, b.stretch);
+}
+
+juce::String timesText(const PacketTimes& times)
+{
+    return timeText(times.voiceSeconds) + "," + timeText(times.sentSeconds) + "," +
+           timeText(times.arrivedSeconds) + "," + timeText(times.stretch);
+}
+
+// A log's rows have the times after the record's eight fields when its header names them.
+constexpr int kRecordFields = 8, kLoggedFields = 12;
+
+int fieldsOfRows(const std::string& text)
+{
+    size_t position = 0;
+    int fields = 1;
+    for (csvfields::next(text, position); !csvfields::endedRow(text, position);
+         csvfields::next(text, position))
+        ++fields;
+    return fields >= kLoggedFields ? kLoggedFields : kRecordFields;
+}
+
+PacketTimes timesOf(const juce::StringArray& fields)
+{
+    return {timeOf(fields[kRecordFields]), timeOf(fields[kRecordFields + 1]),
+            timeOf(fields[kRecordFields + 2]), timeOf(fields[kRecordFields + 3])};
+}
+
 // Out of range, the nearest end: a hand-edited log reads without overflow.
 juce::String decoderOf(const linebird::PacketRecord& record)
 {
@@ -116,7 +164,8 @@ bool logsPackets(const LineSetup& setup)
 bool PacketLogRow::operator==(const PacketLogRow& other) const noexcept
 {
     return packet == other.packet && startSeconds == other.startSeconds && endSeconds == other.endSeconds &&
-           link == other.link && fate == other.fate && hit == other.hit && decoder == other.decoder;
+           link == other.link && fate == other.fate && hit == other.hit && decoder == other.decoder &&
+           sameTimes(times, other.times);
 }
 
 std::vector<PacketLogRow> packetLogRows(const std::vector<PacketRow>& packets, const LineSetup& setup)
@@ -126,15 +175,15 @@ std::vector<PacketLogRow> packetLogRows(const std::vector<PacketRow>& packets, c
     const auto classes = classNamesOf(setup);
     std::vector<PacketLogRow> rows;
     rows.reserve(packets.size());
-    for (const auto& [start, end, record] : packets)
+    for (const auto& [start, end, record, times] : packets)
         rows.push_back({record.index, start, end, nameOf(record.link), nameOf(record.fate),
-                        nameOf(record.hit, classes), decoderOf(record)});
+                        nameOf(record.hit, classes), decoderOf(record), times});
     return rows;
 }
 
 void writePacketLogHeader(juce::OutputStream& out)
 {
-    out << "file,packet,start,end,link,fate,hit,decoder\n";
+    out << "file,packet,start,end,link,fate,hit,decoder,voice,sent,arrived,stretch\n";
 }
 
 void writePacketRows(juce::OutputStream& out, const LoggedFile& file)
@@ -144,7 +193,7 @@ void writePacketRows(juce::OutputStream& out, const LoggedFile& file)
         out << name << "," << juce::String(row.packet) << "," << secondsText(row.startSeconds) << ","
             << secondsText(row.endSeconds) << "," << csvfields::quoted(row.link) << ","
             << csvfields::quoted(row.fate) << "," << csvfields::quoted(row.hit) << ","
-            << csvfields::quoted(row.decoder) << "\n";
+            << csvfields::quoted(row.decoder) << "," << timesText(row.times) << "\n";
 }
 
 bool writePacketLog(const juce::File& target, const std::vector<LoggedFile>& files, juce::String& error)
@@ -164,7 +213,7 @@ PacketLogRows readPacketLog(const std::string& text,
                             const std::function<bool(const juce::String&)>& keepRowsOf)
 {
     PacketLogRows read;
-    csvfields::forEachRow(text, 8,
+    csvfields::forEachRow(text, static_cast<size_t>(fieldsOfRows(text)),
                           [&](const juce::StringArray& fields)
                           {
                               const auto& name = fields[0];
@@ -172,7 +221,7 @@ PacketLogRows readPacketLog(const std::string& text,
                               if (keepRowsOf(name))
                                   read.rows[name].push_back({indexOf(fields[1]), secondsOf(fields[2]),
                                                              secondsOf(fields[3]), fields[4], fields[5],
-                                                             fields[6], fields[7]});
+                                                             fields[6], fields[7], timesOf(fields)});
                           });
     return read;
 }

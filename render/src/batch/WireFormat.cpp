@@ -78,7 +78,7 @@ std::string packetsAsText(const std::vector<PacketRow>& packets)
     std::string text;
     text.reserve(packets.size() * 32);
     std::array<char, 96> row{};
-    for (const auto& [start, end, record] : packets)
+    for (const auto& [start, end, record, times] : packets)
     {
         const auto length = std::snprintf(row.data(), row.size(), "%lld,%.6f,%.6f,%d%d%d%d;",
                                           static_cast<long long>(record.index), start, end,
@@ -134,6 +134,43 @@ std::vector<PacketRow> packetsOfText(const std::string& text)
         at = end + 6;
     }
     return packets;
+}
+
+// Where each packet's voice went, row for row with the packets, "VOICE,SENT,ARRIVED,STRETCH;" each,
+// a time not known as "nan": beside them, so a client of an older build reads the packets as
+// before, and a result of an older worker reads with its times not known.
+std::string packetTimesAsText(const std::vector<PacketRow>& packets)
+{
+    std::string text;
+    text.reserve(packets.size() * 48);
+    std::array<char, 1700> row{};
+    for (const auto& packet : packets)
+    {
+        const auto& times = packet.times;
+        const auto length = std::snprintf(row.data(), row.size(), "%.6f,%.6f,%.6f,%.6f;", times.voiceSeconds,
+                                          times.sentSeconds, times.arrivedSeconds, times.stretch);
+        text.append(row.data(), static_cast<size_t>(std::clamp(length, 0, static_cast<int>(row.size()) - 1)));
+    }
+    return text;
+}
+
+// As many packets as both texts have whole take their times.
+void readPacketTimes(const std::string& text, std::vector<PacketRow>& packets)
+{
+    const char* at = text.c_str();
+    for (auto& packet : packets)
+    {
+        std::array<double, 4> values{};
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            char* end = nullptr;
+            values[i] = std::strtod(at, &end);
+            if (end == at || *end != (i + 1 < values.size() ? ',' : ';'))
+                return;
+            at = end + 1;
+        }
+        packet.times = {values[0], values[1], values[2], values[3]};
+    }
 }
 
 bool isText(const Json& json, const char* key)
@@ -246,7 +283,10 @@ juce::String resultToJson(const RenderedFile& result)
                                 result.codecFrames->damaged,       result.codecFrames->concealed,
                                 result.codecFrames->concealedRuns, result.codecFrames->unsent};
     if (!result.packets.empty())
+    {
         json["packets"] = packetsAsText(result.packets);
+        json["packet_times"] = packetTimesAsText(result.packets);
+    }
     if (result.call)
         json["call"] = Json::array({result.call->lossRate, result.call->meanBurst, result.call->burstRatio,
                                     result.call->oneWayDelayMs, result.call->quality.rating,
@@ -313,6 +353,8 @@ RenderedFile resultFromJson(const juce::String& text)
         result.frames = framesOfText((*json)["frames"].get<std::string>());
     if (isText(*json, "packets"))
         result.packets = packetsOfText((*json)["packets"].get<std::string>());
+    if (isText(*json, "packet_times"))
+        readPacketTimes((*json)["packet_times"].get<std::string>(), result.packets);
     result.codecFrames = codecFramesOf(*json);
     if (const auto call = json->find("call");
         call != json->end() && call->is_array() && call->size() == 7 &&

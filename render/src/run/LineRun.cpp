@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace linebird::render
 {
@@ -26,23 +27,35 @@ public:
     std::vector<juce::uint8> statuses;
 };
 
+// A packet's record and where its voice went, as the path reported it.
+struct PassedPacket
+{
+    linebird::PacketRecord record;
+    linebird::CodecPath::PacketTiming timing;
+};
+
 // Offline, the packets' records may be kept as they come.
 class PacketRecorder final : public linebird::CodecPath::PacketListener
 {
 public:
     void packetPassed(const linebird::CodecPath::PacketPass& pass) noexcept LINEBIRD_NONBLOCKING override
     {
-        LINEBIRD_UNCHECKED_CALL(records.push_back(pass.record);)
+        LINEBIRD_UNCHECKED_CALL(passed.push_back({pass.record, pass.timing});)
     }
 
-    std::vector<linebird::PacketRecord> records;
+    std::vector<PassedPacket> passed;
 };
 
 // Times are rounded to the microsecond, as the status table prints them, so every face of the
 // renderer gives the same numbers.
+double secondsAt(double sample, double sampleRate)
+{
+    return std::round(sample / sampleRate * 1e6) / 1e6;
+}
+
 double secondsAt(juce::int64 sample, double sampleRate)
 {
-    return std::round(static_cast<double>(sample) / sampleRate * 1e6) / 1e6;
+    return secondsAt(static_cast<double>(sample), sampleRate);
 }
 
 // Frame k (from 1) is decided once input sample kH - 1 has arrived, from the N = 2H samples up to
@@ -67,31 +80,77 @@ std::vector<FrameStatus> framesWithin(const std::vector<juce::uint8>& statuses, 
     return frames;
 }
 
-// Packet k's voice is heard over its slot of the output, [k P - offset, (k + 1) P - offset) for P
-// host samples a packet, cut to the output: the rows tile the output's time line as the frames'
-// do. The line runs past the output's end by its own latency, which is more than a packet, so the
-// packets always reach the end; the last row would stretch to it if they ever did not.
-std::vector<PacketRow> packetsWithin(const std::vector<linebird::PacketRecord>& records,
-                                     linebird::CodecPath::Slots slots, juce::int64 length, double sampleRate)
+// On the input's time line, a packet that never arrived without an arrival, and its stretch what it
+// played for against its own length.
+PacketTimes timesOf(const linebird::CodecPath::PacketTiming& timing, double samplesPerPacket,
+                    double sampleRate)
 {
-    const auto boundary = [&slots](juce::int64 k)
-    {
-        return static_cast<juce::int64>(
-            std::llround(static_cast<double>(k) * slots.samplesPerPacket - slots.offset));
-    };
+    const auto arrived =
+        std::isfinite(timing.arrivedAt) ? secondsAt(timing.arrivedAt, sampleRate) : PacketTimes::kUnknown;
+    return {secondsAt(timing.voiceAt, sampleRate), secondsAt(timing.sentAt, sampleRate), arrived,
+            std::round(timing.playedFor / samplesPerPacket * 1e6) / 1e6};
+}
+
+// Rows from where each packet's voice begins and ends in the output, cut to it and to the rows
+// before it: the rows tile the output's time line as the frames' do. The line runs past the output's
+// end by its own latency, which is more than a packet, so the packets always reach the end; the
+// last row would stretch to it if they ever did not, and the first reaches back to the start.
+template <typename Heard>
+std::vector<PacketRow> rowsWithin(const std::vector<PassedPacket>& passed, Heard&& heard,
+                                  double samplesPerPacket, juce::int64 length, double sampleRate)
+{
     std::vector<PacketRow> rows;
-    for (const auto& record : records)
+    juce::int64 covered = 0;
+    for (size_t k = 0; k < passed.size(); ++k)
     {
-        const auto start = std::max<juce::int64>(boundary(record.index), 0);
-        const auto end = std::min(boundary(record.index + 1), length);
+        const auto [from, to] = heard(k);
+        const auto start = std::max(from, covered);
+        const auto end = std::min(to, length);
         if (start >= length)
             break;
+        covered = std::max(covered, end);
         if (end > start)
-            rows.push_back({secondsAt(start, sampleRate), secondsAt(end, sampleRate), record});
+            rows.push_back({secondsAt(start, sampleRate), secondsAt(end, sampleRate), passed[k].record,
+                            timesOf(passed[k].timing, samplesPerPacket, sampleRate)});
     }
     if (!rows.empty())
+    {
+        rows.front().startSeconds = 0.0;
         rows.back().endSeconds = secondsAt(length, sampleRate);
+    }
     return rows;
+}
+
+// Packet k's voice is heard over its slot of the output, [k P - offset, (k + 1) P - offset) for P
+// host samples a packet. Through the playout buffer it is heard instead from where it began to
+// play until the next packet began, less the line's latency.
+std::vector<PacketRow> packetsWithin(const std::vector<PassedPacket>& passed,
+                                     linebird::CodecPath::Slots slots,
+                                     std::optional<juce::int64> bufferedLatency, juce::int64 length,
+                                     double sampleRate)
+{
+    const auto inSlot = [&slots, &passed](size_t k)
+    {
+        const auto boundary = [&slots](juce::int64 index)
+        {
+            return static_cast<juce::int64>(
+                std::llround(static_cast<double>(index) * slots.samplesPerPacket - slots.offset));
+        };
+        const auto index = passed[k].record.index;
+        return std::pair{boundary(index), boundary(index + 1)};
+    };
+    const auto asPlayed = [&passed, &bufferedLatency](size_t k)
+    {
+        const auto outputAt = [&bufferedLatency](double played)
+        { return static_cast<juce::int64>(std::llround(played - static_cast<double>(*bufferedLatency))); };
+        const auto& timing = passed[k].timing;
+        const auto next =
+            k + 1 < passed.size() ? passed[k + 1].timing.playedAt : timing.playedAt + timing.playedFor;
+        return std::pair{outputAt(timing.playedAt), outputAt(next)};
+    };
+    if (bufferedLatency)
+        return rowsWithin(passed, asPlayed, slots.samplesPerPacket, length, sampleRate);
+    return rowsWithin(passed, inSlot, slots.samplesPerPacket, length, sampleRate);
 }
 
 std::vector<FrameStatus> statusOfPackets(const std::vector<PacketRow>& packets)
@@ -323,6 +382,8 @@ std::optional<LineRun> renderSource(const LineSetup& setup, BlockSource& source,
     const auto realCodec = line.chain->playsRealCodec();
     const auto codecFrames = realCodec ? CodecFrames(line.chain->codecPackets()) : std::nullopt;
     const auto slots = line.chain->packetSlots();
+    const auto bufferedLatency =
+        line.chain->buffersPackets() ? std::optional<juce::int64>(line.chain->latency()) : std::nullopt;
     const auto latencyMs = 1000.0 * line.chain->latency() / sampleRate;
     const auto settings = line.settings;
     freeLine(std::move(line));
@@ -331,7 +392,7 @@ std::optional<LineRun> renderSource(const LineSetup& setup, BlockSource& source,
     LineRun run{*length, {}, {}, parameters, codecFrames, std::nullopt};
     if (realCodec)
     {
-        run.packets = packetsWithin(packets.records, slots, *length + tail, sampleRate);
+        run.packets = packetsWithin(packets.passed, slots, bufferedLatency, *length + tail, sampleRate);
         run.frames = statusOfPackets(run.packets);
         run.call = callReportOf(*codecFrames, settings, latencyMs);
     }

@@ -189,7 +189,6 @@ private:
     void playUntil(juce::int64 needed) noexcept LINEBIRD_NONBLOCKING;
     void playNext() noexcept LINEBIRD_NONBLOCKING;
     bool rebuildFromNext(juce::int64 index, double due) noexcept LINEBIRD_NONBLOCKING;
-    double heldBack() const noexcept LINEBIRD_NONBLOCKING;
     linestatus::Status bufferedStatus() const noexcept LINEBIRD_NONBLOCKING;
     float playoutRate(const std::int16_t* samples, int count, double error) noexcept LINEBIRD_NONBLOCKING;
 
@@ -237,7 +236,7 @@ private:
     bool adjusting = false;
     juce::int64 queued = 0, outputTaken = 0; // host samples since the path started
     juce::int64 nextToPlay = 0;
-    double sendClock = 0.0, lastArrival = 0.0, playingDelay = 0.0;
+    double sendClock = 0.0, lastArrival = 0.0, lastPlayedAt = 0.0, playingDelay = 0.0;
     // The packets last played, where they began in the output and how they were heard.
     struct Heard
     {

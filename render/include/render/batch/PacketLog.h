@@ -17,12 +17,14 @@ namespace linebird::render
 // kept back in a pause by the codec's DTX), where it was hit (nothing, the codec's name for a
 // sensitivity class, or late) and what the decoder did with it: "decoded", "concealed",
 // "recovering" (decoded soon after a concealed packet, while the loss is still heard) or "rebuilt"
-// (missing, and rebuilt from the copy the next packet carried).
+// (missing, and rebuilt from the copy the next packet carried)); then where its voice went, NaN for what a
+// log from before such times does not know.
 struct PacketLogRow
 {
     juce::int64 packet = 0;
     double startSeconds = 0.0, endSeconds = 0.0;
     juce::String link, fate, hit, decoder;
+    PacketTimes times{};
 
     bool operator==(const PacketLogRow& other) const noexcept;
 };
@@ -39,7 +41,8 @@ struct LoggedFile
     const std::vector<PacketLogRow>* rows;
 };
 
-// One row per packet of every rendered file: file,packet,start,end,link,fate,hit,decoder. A file the
+// One row per packet of every rendered file: file,packet,start,end,link,fate,hit,decoder and the
+// times voice,sent,arrived,stretch, a field left empty for a time not known. A file the
 // modelled codec carried has no packets and so no rows. Written under a temporary name and renamed
 // when complete.
 bool writePacketLog(const juce::File& target, const std::vector<LoggedFile>& files, juce::String& error);
@@ -50,7 +53,7 @@ void writePacketRows(juce::OutputStream& out, const LoggedFile& file);
 
 // A packet log as an earlier run wrote it: the names of the files it has rows for, and the rows of
 // the names `keepRowsOf` asks for, as they were written. A row with more fields than the log has is
-// read for the ones it should have.
+// read for the ones it should have; one of a log from before the times, without them.
 struct PacketLogRows
 {
     std::set<juce::String> names;
