@@ -48,7 +48,7 @@ for path in \
     check "dpkg-deb -c lists $path" grep -qxF "$path" contents.txt
 done
 presets=$(grep -c '^\./usr/share/vst3/presets/Vexmoor/VX Linebird/.*\.vstpreset$' contents.txt)
-check "the shared VST3 preset folder holds the 23 factory presets ($presets)" test "$presets" -eq 23
+check "the shared VST3 preset folder holds the 25 factory presets ($presets)" test "$presets" -eq 25
 # A user's folders (~/.vst3, ~/.lv2) or the build's paths have no place in a system package.
 outside=$(grep -v '^\./usr/' contents.txt | grep -vx '\./')
 check "nothing outside /usr: $outside" test -z "$outside"

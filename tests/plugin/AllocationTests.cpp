@@ -89,8 +89,8 @@ TEST_CASE(
                 path.select(kRealCodecs[static_cast<size_t>(block / 50) % kRealCodecs.size()],
                             static_cast<float>(block % 11) / 10.0f);
                 path.setDtx(block % 2 == 0);
-                path.setNetwork({static_cast<float>(block % 5) * 20.0f, static_cast<float>(block % 9) * 10.0f - 40.0f,
-                                 block % 3 == 0});
+                path.setNetwork({static_cast<float>(block % 5) * 20.0f,
+                                 static_cast<float>(block % 9) * 10.0f - 40.0f, block % 3 == 0});
                 path.setDropouts(static_cast<float>(block % 7) / 6.0f);
                 path.processRun(voice.data() + block * kBlock, kBlock);
             });

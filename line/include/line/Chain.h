@@ -98,6 +98,8 @@ public:
     CodecPath::Slots packetSlots() const noexcept { return codecPath.slots(); }
     // Whether the packets went through the playout buffer, which moves them from their slots.
     bool buffersPackets() const noexcept { return codecPath.isBuffering(); }
+    // How far behind the voice its packets' path plays: a second codec comes after it.
+    int packetPathLatency() const noexcept { return codecPath.latency(); }
     // For offline renders and tests: hears every packet on the processing thread.
     void setPacketListener(CodecPath::PacketListener* listener) noexcept
     {

@@ -134,8 +134,9 @@ void CodecPath::prepare(double newHostRate, int largestRun)
     // faster codec rate, and a few more as the resampler rounds.
     const auto codecSamplesPerRun = static_cast<size_t>(std::ceil(largestRun * 16000.0 / hostRate)) + 16;
     atCodecRate.assign(codecSamplesPerRun, 0.0f);
-    const auto largestScaled = static_cast<size_t>(
-        std::ceil(TimeScaler::kLargestRate * static_cast<float>(largestFrame)) + 2 * largestFrame + 64);
+    const auto largestScaled =
+        static_cast<size_t>(std::ceil(TimeScaler::kLargestRate * static_cast<float>(largestFrame)) +
+                            static_cast<float>(2 * largestFrame + 64));
     decodedAtCodecRate.assign(largestScaled, 0.0f);
     packetInput.assign(largestFrame, 0);
     decoded.assign(largestFrame, 0);
@@ -731,7 +732,7 @@ linestatus::Status CodecPath::heardStatus(int samplesAgo) const noexcept LINEBIR
     if (current == nullptr)
         return linestatus::onCall;
     if (buffering)
-        return bufferedStatus();
+        return bufferedStatus(samplesAgo);
     const auto& traits = current->traits();
     const auto slot = static_cast<size_t>(rateSlot(traits.sampleRate));
     const auto into = static_cast<double>(takenHere - samplesAgo - primingFor(traits) - upDelay[slot]);
@@ -755,14 +756,14 @@ CodecPath::Slots CodecPath::slots() const noexcept
     return {traits.frameSamples * ratio, downDelay[slot] + traits.delay * ratio};
 }
 
-// The packet last to begin playing in the output by now.
-linestatus::Status CodecPath::bufferedStatus() const noexcept LINEBIRD_NONBLOCKING
+// The packet last to begin playing in the output `samplesAgo` before now.
+linestatus::Status CodecPath::bufferedStatus(int samplesAgo) const noexcept LINEBIRD_NONBLOCKING
 {
     const auto size = static_cast<juce::int64>(heardPackets.size());
     for (auto k = heardCount - 1; k >= std::max<juce::int64>(0, heardCount - size); --k)
     {
         const auto& played = heardPackets[static_cast<size_t>(k % size)];
-        if (played.playedAt <= static_cast<double>(outputTaken))
+        if (played.playedAt <= static_cast<double>(outputTaken - samplesAgo))
             return played.status;
     }
     return linestatus::onCall;

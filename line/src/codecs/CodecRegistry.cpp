@@ -21,7 +21,7 @@ CodecChoice codecChoiceFrom(float value) noexcept LINEBIRD_NONBLOCKING
     return static_cast<CodecChoice>(std::clamp(static_cast<int>(std::lrint(value)), 0, kCodecChoices - 1));
 }
 
-const CodecTraits& traitsOf(CodecChoice codec) noexcept
+const CodecTraits& traitsOf(CodecChoice codec) noexcept LINEBIRD_NONBLOCKING
 {
     return *kTraits[static_cast<size_t>(codec) - 1];
 }

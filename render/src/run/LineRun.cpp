@@ -382,8 +382,9 @@ std::optional<LineRun> renderSource(const LineSetup& setup, BlockSource& source,
     const auto realCodec = line.chain->playsRealCodec();
     const auto codecFrames = realCodec ? CodecFrames(line.chain->codecPackets()) : std::nullopt;
     const auto slots = line.chain->packetSlots();
-    const auto bufferedLatency =
-        line.chain->buffersPackets() ? std::optional<juce::int64>(line.chain->latency()) : std::nullopt;
+    const auto bufferedLatency = line.chain->buffersPackets()
+                                     ? std::optional<juce::int64>(line.chain->packetPathLatency())
+                                     : std::nullopt;
     const auto latencyMs = 1000.0 * line.chain->latency() / sampleRate;
     const auto settings = line.settings;
     freeLine(std::move(line));

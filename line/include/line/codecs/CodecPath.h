@@ -189,7 +189,7 @@ private:
     void playUntil(juce::int64 needed) noexcept LINEBIRD_NONBLOCKING;
     void playNext() noexcept LINEBIRD_NONBLOCKING;
     bool rebuildFromNext(juce::int64 index, double due) noexcept LINEBIRD_NONBLOCKING;
-    linestatus::Status bufferedStatus() const noexcept LINEBIRD_NONBLOCKING;
+    linestatus::Status bufferedStatus(int samplesAgo) const noexcept LINEBIRD_NONBLOCKING;
     float playoutRate(const std::int16_t* samples, int count, double error) noexcept LINEBIRD_NONBLOCKING;
 
     double hostRate = 48000.0;

@@ -214,7 +214,7 @@ template <CodecChoice unitChoice, const CodecTraits& unitTraits> struct CodecUni
 CodecChoice codecChoiceFrom(float value) noexcept LINEBIRD_NONBLOCKING;
 
 // A real codec's traits, and a new codec of that kind; not for the modelled codec.
-const CodecTraits& traitsOf(CodecChoice codec) noexcept;
+const CodecTraits& traitsOf(CodecChoice codec) noexcept LINEBIRD_NONBLOCKING;
 std::unique_ptr<VoiceCodec> makeVoiceCodec(CodecChoice codec);
 
 // The mode the quality control picks: 0 % the slowest, 100 % the fastest, in the codec's own steps.
