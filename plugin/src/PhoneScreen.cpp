@@ -17,6 +17,10 @@ const juce::Colour kPhoneBody{0xff0b0e15};
 const juce::Colour kAlert{0xffff4d5e};
 // The phone's share of the panel's width; the chart has the rest.
 constexpr float kPhoneColumnWidth = 190.0f;
+constexpr int kTimerMs = 33;
+// The buffer's delay moves with every stretch and squeeze; read twice a second its digits stay
+// readable.
+constexpr int kBufferRefreshTicks = 500 / kTimerMs;
 
 juce::Colour withAlphaByte(juce::Colour c, int alpha)
 {
@@ -55,9 +59,11 @@ struct CallReading
     float loudness;
     double sampleRate;
     int codec, bridge;
+    // Below 0 with no buffer to show.
+    int bufferMs;
 };
 
-CallReading readCall(LinebirdProcessor& processor)
+CallReading readCall(LinebirdProcessor& processor, int bufferMs)
 {
     using linebird::Param;
     const bool bypassed = processor.parameterValue(Param::bypass) > 0.5f || processor.hostBypassed.load();
@@ -70,7 +76,8 @@ CallReading readCall(LinebirdProcessor& processor)
             juce::jlimit(0.0f, 1.0f, (level + 48.0f) / 42.0f),
             processor.getSampleRate(),
             juce::roundToInt(processor.parameterValue(Param::codec)),
-            juce::roundToInt(processor.parameterValue(Param::bridge))};
+            juce::roundToInt(processor.parameterValue(Param::bridge)),
+            bypassed ? -1 : bufferMs};
 }
 
 // A rounded panel inset from the screen's edges; on its left the phone, with its display inset in
@@ -154,6 +161,11 @@ void paintDisplayTexts(juce::Graphics& g, juce::Rectangle<float> display, const 
     g.setFont(vx::fontOfHeight(11.0f, juce::Font::bold));
     g.drawText(PhoneScreen::statusText(call.bypassed, call.status),
                juce::Rectangle<float>{x, 96.0f, width, 16.0f}, juce::Justification::centred, true);
+
+    g.setColour(withAlphaByte(vx::kCream, 0x99));
+    g.setFont(vx::fontOfHeight(9.0f, juce::Font::bold));
+    g.drawText(PhoneScreen::bufferText(call.bufferMs), juce::Rectangle<float>{x, 113.0f, width, 12.0f},
+               juce::Justification::centred, true);
 }
 
 // Three arcs over a dot near the display's bottom, lit one after another as the level rises.
@@ -267,7 +279,7 @@ void paintChart(juce::Graphics& g, juce::Rectangle<float> chart, const CallReadi
 
 PhoneScreen::PhoneScreen(LinebirdProcessor& p) : processor(p)
 {
-    startTimer(33);
+    startTimer(kTimerMs);
 }
 
 PhoneScreen::~PhoneScreen()
@@ -277,7 +289,19 @@ PhoneScreen::~PhoneScreen()
 
 void PhoneScreen::timerCallback()
 {
+    takeInBufferDelay();
     repaint();
+}
+
+// A buffer that starts or stops shows so at once; a running one's delay waits for its turn.
+void PhoneScreen::takeInBufferDelay()
+{
+    const auto delay = processor.bufferDelayMs.load();
+    const bool running = delay >= 0.0f;
+    if (++ticksSinceBufferRead < kBufferRefreshTicks && running == (shownBufferMs >= 0))
+        return;
+    shownBufferMs = running ? juce::roundToInt(delay) : -1;
+    ticksSinceBufferRead = 0;
 }
 
 juce::String PhoneScreen::timerText(bool bypassed, double seconds)
@@ -293,6 +317,11 @@ juce::String PhoneScreen::statusText(bool bypassed, int status)
     if (bypassed)
         return "BYPASS";
     return juce::String(linebird::linestatus::label(status)).toUpperCase();
+}
+
+juce::String PhoneScreen::bufferText(int delayMs)
+{
+    return delayMs < 0 ? juce::String() : "BUFFER " + juce::String(delayMs) + " ms";
 }
 
 namespace
@@ -340,7 +369,7 @@ juce::String PhoneScreen::bandLabel(const linebird::LineProfile& profile, double
 
 void PhoneScreen::paint(juce::Graphics& g)
 {
-    const auto call = readCall(processor);
+    const auto call = readCall(processor, shownBufferMs);
     const auto layout = layoutFor(static_cast<float>(getWidth()), static_cast<float>(getHeight()));
     paintPanel(g, layout.panel);
     paintPhone(g, layout, call);

@@ -58,6 +58,25 @@ int litBarsOf(const juce::Image& image, juce::Colour lit)
     return count;
 }
 
+// Any ink on the phone's body in the area: text drawn there.
+bool anyInkIn(const juce::Image& image, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (!ColourNear(kBody, 4).match(image.getPixelAt(x, y)))
+                return true;
+    return false;
+}
+
+bool samePixelsIn(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
 bool anyRedIn(const juce::Image& image, juce::Rectangle<int> area)
 {
     for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -142,6 +161,43 @@ TEST_CASE("the display names a real codec and the mode quality picks, and nothin
     CHECK(PhoneScreen::codecText(3, 1, 1.0f, false) == "AMR-NB > G.711");
     CHECK(PhoneScreen::codecText(1, 3, 0.0f) == "G.711 64k > AMR-NB 4.75k");
     CHECK(PhoneScreen::codecText(0, 1, 0.5f) == "> G.711 64k");
+}
+
+TEST_CASE("the playout buffer's delay shows under the status while a buffer runs, as the timer takes it in",
+          "[phone]")
+{
+    CHECK(PhoneScreen::bufferText(-1) == "");
+    CHECK(PhoneScreen::bufferText(0) == "BUFFER 0 ms");
+    CHECK(PhoneScreen::bufferText(80) == "BUFFER 80 ms");
+
+    const juce::Rectangle<int> bufferArea{38, 113, 134, 12};
+    Fixture f;
+    f.set("codec", 5.0f);
+    f.set("bridge", 1.0f);
+    f.processor.bufferDelayMs = 79.6f;
+    CHECK_FALSE(anyInkIn(f.paint(), bufferArea));
+    f.screen.timerCallback();
+    const auto shown = f.paint();
+    CHECK(anyInkIn(shown, bufferArea));
+
+    SECTION("a new delay waits for the next refresh, a few times a second")
+    {
+        f.processor.bufferDelayMs = 240.0f;
+        f.screen.timerCallback();
+        CHECK(samePixelsIn(f.paint(), shown, bufferArea));
+        for (int tick = 0; tick < 20; ++tick)
+            f.screen.timerCallback();
+        CHECK_FALSE(samePixelsIn(f.paint(), shown, bufferArea));
+    }
+    SECTION("a buffer that stops, or a bypassed line, shows none at once")
+    {
+        f.set("bypass", 1.0f);
+        CHECK_FALSE(anyInkIn(f.paint(), bufferArea));
+        f.set("bypass", 0.0f);
+        f.processor.bufferDelayMs = -1.0f;
+        f.screen.timerCallback();
+        CHECK_FALSE(anyInkIn(f.paint(), bufferArea));
+    }
 }
 
 TEST_CASE("call timer shows minutes modulo 100 and seconds, or dashes when bypassed", "[phone]")

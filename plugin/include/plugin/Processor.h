@@ -87,6 +87,7 @@ public:
     std::atomic<float>& outputLevelDb = chain.readOuts.outputLevelDb;
     std::atomic<int>& lineStatus = chain.readOuts.lineStatus;
     std::atomic<double>& callSeconds = chain.readOuts.callSeconds;
+    std::atomic<float>& bufferDelayMs = chain.readOuts.bufferDelayMs;
     // True while the host's own bypass, not the bypass parameter, has the line bypassed.
     std::atomic<bool> hostBypassed{false};
 
