@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
+#include <tuple>
 
 namespace linebird
 {
@@ -60,18 +60,19 @@ constexpr double kTransientCrest = 6.0;
 // In speech the buffer plays at most this much faster or slower, as receivers do between pauses.
 constexpr double kSpeechSqueeze = 0.2, kSpeechStretch = 0.25;
 
-// The sender's clock runs `ppm` apart from the receiver's: its converter takes codecRate x (1 +
-// ppm / 1e6) samples a second of the host's. As a fraction in as small terms as speex takes.
-std::pair<spx_uint32_t, spx_uint32_t> driftedRatio(int hostRate, int codecRate, float ppm) noexcept
+// The sender's clock runs `ppm` apart from the receiver's: at the codec's rate its converter makes
+// 1e6 + ppm samples of every 1e6. The drift is a stage of its own after the host's converter, at
+// the codec's low rate, since a fraction that fine would keep speex from its precomputed filter.
+void setDriftOf(SpeexResamplerState* drift, int codecRate, float ppm) noexcept LINEBIRD_NONBLOCKING
 {
-    const auto divisor = std::gcd(hostRate, codecRate);
-    const auto in = static_cast<std::uint64_t>(hostRate / divisor);
-    const auto out = static_cast<std::uint64_t>(codecRate / divisor);
-    constexpr std::uint64_t kLargestTerm = 0xffffffffULL;
-    const auto scale = std::min<std::uint64_t>(1000000, kLargestTerm / (2 * std::max(in, out)));
-    const auto shifted = static_cast<std::uint64_t>(
-        std::llround(static_cast<double>(scale) * (1.0 + static_cast<double>(ppm) * 1e-6)));
-    return {static_cast<spx_uint32_t>(in * scale), static_cast<spx_uint32_t>(out * shifted)};
+    constexpr spx_uint32_t kMillion = 1000000;
+    const auto rate = static_cast<spx_uint32_t>(codecRate);
+    const auto shifted =
+        static_cast<spx_uint32_t>(static_cast<int>(kMillion) + static_cast<int>(std::lrint(ppm)));
+    // speex carries its position between input samples over to a new fraction by multiplying
+    // terms this large, which overflows; the converter starts afresh instead.
+    LINEBIRD_UNCHECKED_CALL(speex_resampler_reset_mem(drift);
+                            speex_resampler_set_rate_frac(drift, kMillion, shifted, rate, rate);)
 }
 } // namespace
 
@@ -86,13 +87,10 @@ void CodecPath::makeResamplers()
     {
         const auto codecRate = static_cast<spx_uint32_t>(kCodecRates[slot]);
         int made = 0;
-        driftedDown[slot].reset(speex_resampler_init(1, host, codecRate, kResamplerQuality, &made));
+        drift[slot].reset(speex_resampler_init(1, codecRate, codecRate, kResamplerQuality, &made));
         // Its tables and memory grown once to the largest drift's, so that no setting needs more.
         for (const auto ppm : {kLargestDrift, -kLargestDrift, 0.0f})
-        {
-            const auto [in, out] = driftedRatio(static_cast<int>(host), kCodecRates[slot], ppm);
-            speex_resampler_set_rate_frac(driftedDown[slot].get(), in, out, host, codecRate);
-        }
+            setDriftOf(drift[slot].get(), kCodecRates[slot], ppm);
         driftSet = 0.0f;
         down[slot].reset();
         up[slot].reset();
@@ -134,6 +132,8 @@ void CodecPath::prepare(double newHostRate, int largestRun)
     // faster codec rate, and a few more as the resampler rounds.
     const auto codecSamplesPerRun = static_cast<size_t>(std::ceil(largestRun * 16000.0 / hostRate)) + 16;
     atCodecRate.assign(codecSamplesPerRun, 0.0f);
+    driftInput.assign(codecSamplesPerRun, 0.0f);
+    driftPending = 0;
     const auto largestScaled =
         static_cast<size_t>(std::ceil(TimeScaler::kLargestRate * static_cast<float>(largestFrame)) +
                             static_cast<float>(2 * largestFrame + 64));
@@ -256,17 +256,9 @@ void CodecPath::setNetwork(const Network& over) noexcept LINEBIRD_NONBLOCKING
 void CodecPath::setDrift(float ppm) noexcept LINEBIRD_NONBLOCKING
 {
     driftSet = std::clamp(ppm, -kLargestDrift, kLargestDrift);
-    const auto host = static_cast<int>(std::lrint(hostRate));
-    for (size_t slot = 0; slot < driftedDown.size(); ++slot)
-    {
-        const auto [in, out] = driftedRatio(host, kCodecRates[slot], driftSet);
-        // speex carries its position between input samples over to the new fraction by
-        // multiplying terms this large, which overflows; the converter starts afresh instead.
-        LINEBIRD_UNCHECKED_CALL(speex_resampler_reset_mem(driftedDown[slot].get());)
-        LINEBIRD_UNCHECKED_CALL(speex_resampler_set_rate_frac(driftedDown[slot].get(), in, out,
-                                                              static_cast<spx_uint32_t>(host),
-                                                              static_cast<spx_uint32_t>(kCodecRates[slot]));)
-    }
+    for (size_t slot = 0; slot < drift.size(); ++slot)
+        setDriftOf(drift[slot].get(), kCodecRates[slot], driftSet);
+    driftPending = 0;
 }
 
 // From the modelled codec, or back to it, the path starts afresh. From one real codec to another
@@ -367,16 +359,19 @@ void CodecPath::restartBuffer() noexcept LINEBIRD_NONBLOCKING
     playingDelay = queueFill - packetSpacing(traits);
     playout.reset(packetSpacing(traits), static_cast<double>(queueFill), bufferMargin(traits, network));
     scaler->reset(traits.sampleRate);
+    currentDrift = nullptr;
+    driftPending = 0;
     if (network.driftPpm != 0.0f)
     {
-        currentDown = driftedDown[static_cast<size_t>(rateSlot(traits.sampleRate))].get();
-        LINEBIRD_UNCHECKED_CALL(speex_resampler_reset_mem(currentDown);)
+        currentDrift = drift[static_cast<size_t>(rateSlot(traits.sampleRate))].get();
+        LINEBIRD_UNCHECKED_CALL(speex_resampler_reset_mem(currentDrift);)
     }
 }
 
 void CodecPath::processRun(float* samples, int count) noexcept LINEBIRD_NONBLOCKING
 {
-    for (int used = 0; used < count;)
+    // The drift's stage may still hold samples for whole packets once the run's input is taken.
+    for (int used = 0; used < count || currentDrift != nullptr;)
     {
         const auto filled = fillPacket(samples + used, count - used);
         if (filled.taken == 0 && filled.made == 0)
@@ -393,7 +388,9 @@ CodecPath::Filled CodecPath::fillPacket(const float* samples, int count) noexcep
     const auto frameSamples = current->traits().frameSamples;
     const auto wanted = std::min(frameSamples - packetFill, static_cast<int>(atCodecRate.size()));
     int taken = 0, made = 0;
-    if (currentDown == nullptr)
+    if (currentDrift != nullptr)
+        std::tie(taken, made) = toDriftedRate(samples, count, wanted);
+    else if (currentDown == nullptr)
     {
         taken = made = std::min(count, wanted);
         std::copy_n(samples, made, atCodecRate.begin());
@@ -423,6 +420,38 @@ CodecPath::Filled CodecPath::fillPacket(const float* samples, int count) noexcep
             changeCodec();
     }
     return {taken, made};
+}
+
+// Through the host's converter to the codec's rate, then the sender's clock's drift, taking no more
+// than the drift stage has room for; what it has not taken yet waits for the next call.
+std::pair<int, int> CodecPath::toDriftedRate(const float* samples, int count,
+                                             int wanted) noexcept LINEBIRD_NONBLOCKING
+{
+    const auto room = static_cast<int>(driftInput.size()) - driftPending;
+    int taken = 0;
+    if (currentDown == nullptr)
+    {
+        taken = std::min(count, room);
+        std::copy_n(samples, taken, driftInput.begin() + driftPending);
+        driftPending += taken;
+    }
+    else
+    {
+        auto in = static_cast<spx_uint32_t>(count);
+        auto out = static_cast<spx_uint32_t>(room);
+        LINEBIRD_UNCHECKED_CALL(speex_resampler_process_float(currentDown, 0, samples, &in,
+                                                              driftInput.data() + driftPending, &out);)
+        taken = static_cast<int>(in);
+        driftPending += static_cast<int>(out);
+    }
+    auto in = static_cast<spx_uint32_t>(driftPending);
+    auto out = static_cast<spx_uint32_t>(wanted);
+    LINEBIRD_UNCHECKED_CALL(
+        speex_resampler_process_float(currentDrift, 0, driftInput.data(), &in, atCodecRate.data(), &out);)
+    std::copy(driftInput.begin() + static_cast<std::ptrdiff_t>(in), driftInput.begin() + driftPending,
+              driftInput.begin());
+    driftPending -= static_cast<int>(in);
+    return {taken, static_cast<int>(out)};
 }
 
 float CodecPath::expectedLossAt(float dropouts, const Network& over) noexcept LINEBIRD_NONBLOCKING

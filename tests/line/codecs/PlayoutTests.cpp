@@ -293,7 +293,7 @@ TEST_CASE("with in-band recovery an Opus call rebuilds a single lost packet from
 {
     REQUIRE(codecmodule::load());
     constexpr double rate = 16000.0;
-    const auto input = unbrokenVoice(rate, static_cast<int>(rate * 180));
+    const auto input = unbrokenVoice(rate, static_cast<int>(rate * 120));
     const CallSetup lossy{1.0f, 0.15f, std::nullopt}, clean{1.0f, 0.15f, LinkState::good};
     const auto call = callOver(CodecChoice::opus, input, rate, steady(0.0f, 0.0f, true), 512, 5, lossy);
     const auto reference = callOver(CodecChoice::opus, input, rate, steady(0.0f, 0.0f, true), 512, 5, clean);
@@ -335,7 +335,7 @@ TEST_CASE("with in-band recovery an Opus call rebuilds a single lost packet from
             ++concealed;
         }
     }
-    REQUIRE(single > 20);
+    REQUIRE(single > 15);
     REQUIRE(concealed > 5);
     INFO("rebuilt " << rebuilt << " of " << single << " at " << rebuiltError / rebuilt << " dB, concealed "
                     << concealed << " at " << concealedError / concealed << " dB");

@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace linebird
@@ -168,6 +169,8 @@ private:
         int taken, made; // host samples in, codec samples out
     };
     Filled fillPacket(const float* samples, int count) noexcept LINEBIRD_NONBLOCKING;
+    std::pair<int, int> toDriftedRate(const float* samples, int count,
+                                      int wanted) noexcept LINEBIRD_NONBLOCKING;
     void changeCodec() noexcept LINEBIRD_NONBLOCKING;
     void fadeOutQueueEnd() noexcept LINEBIRD_NONBLOCKING;
     void passPacket() noexcept LINEBIRD_NONBLOCKING;
@@ -196,7 +199,7 @@ private:
     std::array<std::unique_ptr<VoiceCodec>, kRealCodecs.size()> codecs;
     std::array<int, kCodecChoices> latencies{}; // by choice; the modelled codec's stays 0
     std::array<Resampler, 2> down, up;          // for 8 and 16 kHz codecs
-    std::array<Resampler, 2> driftedDown;       // the sender's, when its clock runs apart
+    std::array<Resampler, 2> drift;             // the sender's clock running apart, at the codec's rate
     std::array<int, 2> resamplerDelay{}, downDelay{}, upDelay{};
 
     std::atomic<bool> ready{false};
@@ -205,8 +208,10 @@ private:
     VoiceCodec* current = nullptr;
     SpeexResamplerState* currentDown = nullptr;
     SpeexResamplerState* currentUp = nullptr;
+    SpeexResamplerState* currentDrift = nullptr;
 
-    std::vector<float> atCodecRate, decodedAtCodecRate;
+    std::vector<float> atCodecRate, decodedAtCodecRate, driftInput;
+    int driftPending = 0;
     std::vector<std::int16_t> packetInput, decoded, scaled;
     std::vector<std::uint8_t> packet;
     int packetFill = 0;
