@@ -327,6 +327,8 @@ void CodecPath::restart() noexcept LINEBIRD_NONBLOCKING
     takenHere = 0;
     std::fill(queue.begin(), queue.end(), 0.0f);
     buffering = false;
+    currentDrift = nullptr;
+    driftPending = 0;
     if (current == nullptr)
     {
         queueFill = 0;
@@ -359,8 +361,6 @@ void CodecPath::restartBuffer() noexcept LINEBIRD_NONBLOCKING
     playingDelay = queueFill - packetSpacing(traits);
     playout.reset(packetSpacing(traits), static_cast<double>(queueFill), bufferMargin(traits, network));
     scaler->reset(traits.sampleRate);
-    currentDrift = nullptr;
-    driftPending = 0;
     if (network.driftPpm != 0.0f)
     {
         currentDrift = drift[static_cast<size_t>(rateSlot(traits.sampleRate))].get();
