@@ -179,9 +179,10 @@ private:
     void decodeFrame(const std::uint8_t* frame, FrameKind kind, bool erased,
                      std::int16_t* samples) noexcept LINEBIRD_NONBLOCKING
     {
-        const auto descriptor = kind != FrameKind::speech ? 1 : 0;
+        const std::uint8_t descriptor = kind != FrameKind::speech ? 1 : 0;
         LINEBIRD_UNCHECKED_CALL(bcg729Decoder(decoder.get(), frame, static_cast<std::uint8_t>(kind),
-                                              erased ? 1 : 0, descriptor, 0, samples);)
+                                              static_cast<std::uint8_t>(erased ? 1 : 0), descriptor, 0,
+                                              samples);)
     }
 
     CHandle<bcg729EncoderChannelContextStruct, closeBcg729EncoderChannel> encoder, silenceSuppressing;

@@ -9,6 +9,7 @@
 #include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>

@@ -271,6 +271,8 @@ TEST_CASE("through the playout buffer the voice is the same at every block size"
     }
 }
 
+namespace
+{
 // A voice that never pauses: Opus only spends bits on a copy of a packet its encoder hears as
 // speech.
 std::vector<float> unbrokenVoice(double rate, int samples)
@@ -287,6 +289,7 @@ std::vector<float> unbrokenVoice(double rate, int samples)
     }
     return voice;
 }
+} // namespace
 
 TEST_CASE("with in-band recovery an Opus call rebuilds a single lost packet from the next one and conceals "
           "the rest of a longer loss")
