@@ -1,9 +1,9 @@
 // A call that crosses networks: the whole line with a second codec after the first, decoded and
 // encoded again as a core network's transcoder does, with packets and a latency of its own.
 
+#include "helpers/BandPower.h"
 #include "helpers/Levels.h"
 #include "line/Chain.h"
-#include "line/RealFft.h"
 #include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
@@ -63,30 +63,12 @@ struct Call
     SecondPackets secondPackets;
 };
 
-// The power above a frequency against the power below it, in dB, from Blackman-Harris windowed
-// spectra of the second half, past the line's start.
+// The power above a frequency against the power below it, in dB, from the second half, past the
+// line's start.
 double aboveAgainstBelowDb(const std::vector<float>& audio, double split)
 {
-    constexpr int n = 4096;
-    RealFft fft(n);
-    double below = 1.0e-30, above = 1.0e-30;
-    for (size_t start = audio.size() / 2; start + n <= audio.size(); start += n / 2)
-    {
-        for (int k = 0; k < n; ++k)
-        {
-            const auto x = juce::MathConstants<double>::twoPi * k / n;
-            const auto w =
-                0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
-            fft.samples()[k] = static_cast<float>(audio[start + static_cast<size_t>(k)] * w);
-        }
-        fft.forward();
-        for (int bin = 1; bin <= n / 2; ++bin)
-        {
-            const double re = fft.bins()[2 * bin], im = fft.bins()[2 * bin + 1];
-            (bin * kRate / n < split ? below : above) += re * re + im * im;
-        }
-    }
-    return 10.0 * std::log10(above / below);
+    const auto power = testing::powerAround(audio, kRate, split, audio.size() / 2);
+    return 10.0 * std::log10((power.above + 1.0e-30) / (power.below + 1.0e-30));
 }
 // Where the status the line shows changes, read after every short block.
 struct StatusChange

@@ -1,8 +1,8 @@
 // The real codecs' path alone: that it is the codec, what it lets through, how late, and what a
 // lost or damaged packet becomes.
 
+#include "helpers/BandPower.h"
 #include "helpers/Levels.h"
-#include "line/RealFft.h"
 #include "line/codecs/CodecModule.h"
 #include "line/codecs/CodecPath.h"
 #include "shared/TestAudio.h"
@@ -272,37 +272,6 @@ LibraryCoding codeWithLibrary(CodecChoice codec, const std::vector<std::int16_t>
     return {};
 }
 
-// Power above and below a frequency, from windowed 4096-point spectra of the steady part.
-struct BandPower
-{
-    double below = 0.0, above = 0.0;
-};
-
-BandPower powerAround(const std::vector<float>& audio, double rate, double split)
-{
-    constexpr int n = 4096;
-    RealFft fft(n);
-    BandPower power;
-    for (size_t start = audio.size() / 4; start + n <= audio.size(); start += n / 2)
-    {
-        for (int k = 0; k < n; ++k)
-        {
-            // Blackman-Harris: its side lobes stay below the -60 dB being measured.
-            const auto x = juce::MathConstants<double>::twoPi * k / n;
-            const auto w =
-                0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
-            fft.samples()[k] = static_cast<float>(audio[start + static_cast<size_t>(k)] * w);
-        }
-        fft.forward();
-        for (int bin = 1; bin <= n / 2; ++bin)
-        {
-            const double re = fft.bins()[2 * bin], im = fft.bins()[2 * bin + 1];
-            (bin * rate / n < split ? power.below : power.above) += re * re + im * im;
-        }
-    }
-    return power;
-}
-
 // The speech bits: whole bytes less the header, at most a byte of padding above the mode.
 void checkModeRate(const Packets& packets, const CodecTraits& traits, int mode)
 {
@@ -379,8 +348,8 @@ TEST_CASE("a codec's path lets nothing through above its band: 4 kHz for narrow 
             Path path(codec, rate);
             INFO(path.traits.choice << " at " << rate << " Hz");
             const auto edge = path.traits.sampleRate / 2.0;
-            const auto power =
-                powerAround(path.run(testaudio::whiteNoise(static_cast<int>(rate * 2), 0.25f)), rate, edge);
+            const auto through = path.run(testaudio::whiteNoise(static_cast<int>(rate * 2), 0.25f));
+            const auto power = testing::powerAround(through, rate, edge, through.size() / 4);
             REQUIRE(power.below > 0.0);
             CHECK(10.0 * std::log10(power.above / power.below) < -60.0);
         }
