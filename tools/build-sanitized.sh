@@ -15,6 +15,8 @@ jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
 # Reports name functions and lines only with clang's own symbolizer on the path.
 export PATH="/usr/lib/llvm-22/bin:$PATH"
 export UBSAN_OPTIONS="print_stacktrace=1"
+# The one report from a library that is not ours; the file says why.
+export ASAN_OPTIONS="suppressions=$PWD/tools/asan-suppressions.txt"
 
 configure() # build directory, sanitizers, further cache settings
 {

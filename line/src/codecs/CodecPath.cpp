@@ -202,7 +202,8 @@ int CodecPath::largestLatency() const noexcept
 
 bool CodecPath::buffers(CodecChoice codec, const Network& over) noexcept LINEBIRD_NONBLOCKING
 {
-    if (codec == CodecChoice::modelled || traitsOf(codec).poorLinkFlipsBits)
+    // `count` stands for no codec at all, as prepare leaves the path.
+    if (codec == CodecChoice::modelled || codec == CodecChoice::count || traitsOf(codec).poorLinkFlipsBits)
         return false;
     return over.jitterMs > 0.0f || over.driftPpm != 0.0f || over.recovery;
 }
