@@ -63,7 +63,8 @@ constexpr double kSpeechSqueeze = 0.2, kSpeechStretch = 0.25;
 // The sender's clock runs `ppm` apart from the receiver's: at the codec's rate its converter makes
 // 1e6 + ppm samples of every 1e6. The drift is a stage of its own after the host's converter, at
 // the codec's low rate, since a fraction that fine would keep speex from its precomputed filter.
-void setDriftOf(SpeexResamplerState* drift, int codecRate, float ppm) noexcept LINEBIRD_NONBLOCKING
+// Not marked as never blocking: prepare calls it first to grow speex's tables, which allocates.
+void setDriftOf(SpeexResamplerState* drift, int codecRate, float ppm) noexcept
 {
     constexpr spx_uint32_t kMillion = 1000000;
     const auto rate = static_cast<spx_uint32_t>(codecRate);
@@ -71,8 +72,8 @@ void setDriftOf(SpeexResamplerState* drift, int codecRate, float ppm) noexcept L
         static_cast<spx_uint32_t>(static_cast<int>(kMillion) + static_cast<int>(std::lrint(ppm)));
     // speex carries its position between input samples over to a new fraction by multiplying
     // terms this large, which overflows; the converter starts afresh instead.
-    LINEBIRD_UNCHECKED_CALL(speex_resampler_reset_mem(drift);
-                            speex_resampler_set_rate_frac(drift, kMillion, shifted, rate, rate);)
+    speex_resampler_reset_mem(drift);
+    speex_resampler_set_rate_frac(drift, kMillion, shifted, rate, rate);
 }
 } // namespace
 
@@ -258,7 +259,7 @@ void CodecPath::setDrift(float ppm) noexcept LINEBIRD_NONBLOCKING
 {
     driftSet = std::clamp(ppm, -kLargestDrift, kLargestDrift);
     for (size_t slot = 0; slot < drift.size(); ++slot)
-        setDriftOf(drift[slot].get(), kCodecRates[slot], driftSet);
+        LINEBIRD_UNCHECKED_CALL(setDriftOf(drift[slot].get(), kCodecRates[slot], driftSet);)
     driftPending = 0;
 }
 
