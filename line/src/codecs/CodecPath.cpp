@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <tuple>
 
 namespace linebird
@@ -54,9 +55,11 @@ constexpr double kStartCorrecting = 0.25, kStopCorrecting = 1.0 / 16.0;
 // Below this peak a packet is a pause in the speech, where the buffer may play at twice or half
 // the speed unheard: -30 dBFS.
 constexpr int kQuietPeak = 1036;
-// A packet whose peak stands this far over its RMS holds a click or a plosive, which stretching
-// would smear: it passes as it came.
-constexpr double kTransientCrest = 6.0;
+// A packet with this share of its energy within a fifth of it holds a click or a plosive, which
+// stretching would smear or repeat: it passes as it came. Voiced speech spreads its energy over
+// every pitch period.
+constexpr double kTransientShare = 0.7;
+constexpr int kTransientParts = 5;
 // In speech the buffer plays at most this much faster or slower, as receivers do between pauses.
 constexpr double kSpeechSqueeze = 0.2, kSpeechStretch = 0.25;
 
@@ -645,8 +648,12 @@ void CodecPath::playNext() noexcept LINEBIRD_NONBLOCKING
     const auto consumed = heldBefore + traits.frameSamples - scaler->held();
     packetCounts.stretched += (made - consumed) * toHost;
 
-    // The voice the scaler held plays first, at this packet's rate; the packets begin in order.
-    lastPlayedAt = std::max(lastPlayedAt, due + heldBefore * rate * toHost);
+    // The voice the scaler held plays first. Handed on as it came, it lasts as long as it did; while
+    // the scaler works, its periods are added or dropped where it finds them, so the packet is
+    // placed where it may begin at the earliest, never after a packet that follows. The packets
+    // begin a sample apart at least, so that each keeps a row of its own.
+    const auto heldPlays = rate == 1.0 ? heldBefore * toHost : 0.0;
+    lastPlayedAt = std::max(lastPlayedAt + 1.0, due + heldPlays);
     const auto sentAt =
         arrival != nullptr ? arrival->sentAt
                            : sendClock + static_cast<double>(index - packetIndex + 1) * packetSpacing(traits);
@@ -690,17 +697,19 @@ float CodecPath::playoutRate(const std::int16_t* samples, int count,
     }
     adjusting = true;
     int peak = 0;
-    double energy = 0.0;
+    std::array<double, kTransientParts> energies{};
     for (int i = 0; i < count; ++i)
     {
         peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-        energy += static_cast<double>(samples[i]) * samples[i];
+        energies[static_cast<size_t>(i * kTransientParts / count)] +=
+            static_cast<double>(samples[i]) * samples[i];
     }
     const auto share = error / spacing;
     if (peak < kQuietPeak)
         return static_cast<float>(
             1.0 + std::clamp(share, 1.0 / TimeScaler::kLargestRate - 1.0, TimeScaler::kLargestRate - 1.0));
-    if (peak > kTransientCrest * std::sqrt(energy / count))
+    const auto energy = std::accumulate(energies.begin(), energies.end(), 0.0);
+    if (*std::max_element(energies.begin(), energies.end()) > kTransientShare * energy)
         return 1.0f;
     return static_cast<float>(1.0 + std::clamp(share, -kSpeechSqueeze, kSpeechStretch));
 }

@@ -133,7 +133,7 @@ TEST_CASE("the network's delays keep their promised distribution, the buffer wai
                   Approx(p).margin(4.0 * std::sqrt(p * (1.0 - p) / n)));
         }
         const auto lateShare = lateIn(call.packets) / static_cast<double>(call.packets.size());
-        CHECK(lateShare > 0.005);
+        CHECK(lateShare > 0.002);
         CHECK(lateShare < 0.04);
         CHECK(call.counts.reordered > 100);
         CHECK(overtakersPlayed > 100);
