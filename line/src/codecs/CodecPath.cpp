@@ -236,13 +236,6 @@ double CodecPath::bufferAim(const CodecTraits& traits,
     return jitter + bufferMargin(traits, over);
 }
 
-double CodecPath::bufferTarget() const noexcept LINEBIRD_NONBLOCKING
-{
-    if (!buffering)
-        return 0.0;
-    return playout.target() - packetSpacing(current->traits());
-}
-
 void CodecPath::setNetwork(const Network& over) noexcept LINEBIRD_NONBLOCKING
 {
     const auto wasBuffering = buffers(selected, network);

@@ -30,13 +30,6 @@ double NetworkDelay::quantile(double p, double meanMs) noexcept LINEBIRD_NONBLOC
     return scaleFor(meanMs) * (std::pow(1.0 - below, -1.0 / kTailShape) - 1.0);
 }
 
-double NetworkDelay::shareBeyond(double delayMs, double meanMs) noexcept LINEBIRD_NONBLOCKING
-{
-    if (meanMs <= 0.0)
-        return 0.0;
-    return std::pow(1.0 + std::max(delayMs, 0.0) / scaleFor(meanMs), -kTailShape);
-}
-
 void NetworkDelay::reset(LineRandom draws) noexcept LINEBIRD_NONBLOCKING
 {
     random = draws;

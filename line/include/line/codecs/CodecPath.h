@@ -131,9 +131,8 @@ public:
     // Whether the codec's packets go through the playout buffer over this network.
     static bool buffers(CodecChoice codec, const Network& over) noexcept LINEBIRD_NONBLOCKING;
     bool isBuffering() const noexcept LINEBIRD_NONBLOCKING { return buffering; }
-    // The playout delay the buffer aims at, beyond the packet's own length, and the one it plays
-    // with now: from when the packet playing left the sender until it plays, in host samples.
-    double bufferTarget() const noexcept LINEBIRD_NONBLOCKING;
+    // The playout delay the buffer plays with now: from when the packet playing left the sender
+    // until it plays, in host samples.
     double bufferDelay() const noexcept LINEBIRD_NONBLOCKING { return playingDelay; }
 
     // The dropouts control's share, which the link's channel follows from the next packet.

@@ -22,10 +22,8 @@ public:
     static constexpr double kTailShape = 3.0;
     static constexpr double kCorrelation = 0.9;
 
-    // The delay that a share p of the packets stays within, and the share of the packets delayed
-    // by more than `delayMs`, at a mean of `meanMs`.
+    // The delay that a share p of the packets stays within, at a mean of `meanMs`.
     static double quantile(double p, double meanMs) noexcept LINEBIRD_NONBLOCKING;
-    static double shareBeyond(double delayMs, double meanMs) noexcept LINEBIRD_NONBLOCKING;
 
     // The sequence's start: the draws come from `draws`, which the packet channel seeds.
     void reset(LineRandom draws) noexcept LINEBIRD_NONBLOCKING;
