@@ -138,6 +138,8 @@ void CodecPath::prepare(double newHostRate, int largestRun)
     atCodecRate.assign(codecSamplesPerRun, 0.0f);
     driftInput.assign(codecSamplesPerRun, 0.0f);
     driftPending = 0;
+    // A packet stretched to twice its length comes out after the voice the time scaler held, at
+    // most two of its longest pitch periods, 1/60 s each: less than two packets.
     const auto largestScaled =
         static_cast<size_t>(std::ceil(TimeScaler::kLargestRate * static_cast<float>(largestFrame)) +
                             static_cast<float>(2 * largestFrame + 64));

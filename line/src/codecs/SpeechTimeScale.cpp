@@ -50,12 +50,6 @@ public:
         return made + count;
     }
 
-    int largestOutput(int count) const noexcept LINEBIRD_NONBLOCKING override
-    {
-        // spandsp's own bound at the fastest rate asked for, and the held samples besides.
-        return static_cast<int>(kLargestRate * static_cast<float>(count)) + TIME_SCALE_BUF_LEN + 1;
-    }
-
     int held() const noexcept LINEBIRD_NONBLOCKING override { return scaling ? state.fill : 0; }
     float currentRate() const noexcept LINEBIRD_NONBLOCKING override { return rate; }
 

@@ -26,11 +26,10 @@ public:
     // Takes effect from the next call to process; a rate within 2 % of 1 is 1.
     virtual void setRate(float rate) noexcept LINEBIRD_NONBLOCKING = 0;
 
-    // Scales `count` samples into `out`, which takes at most largestOutput(count); returns how many
-    // it wrote.
+    // Scales `count` samples into `out`, which takes kLargestRate x count samples and the held ones;
+    // returns how many it wrote.
     virtual int process(const std::int16_t* in, int count,
                         std::int16_t* out) noexcept LINEBIRD_NONBLOCKING = 0;
-    virtual int largestOutput(int count) const noexcept LINEBIRD_NONBLOCKING = 0;
 
     // Input samples taken in but not yet given out.
     virtual int held() const noexcept LINEBIRD_NONBLOCKING = 0;
