@@ -5,7 +5,7 @@
 
 #include "line/Chain.h"
 #include "line/LineProfile.h"
-#include "line/stages/SpectralCodec.h"
+#include "line/stages/ModelledCodec.h"
 #include "shared/TestAudio.h"
 
 #include <algorithm>
@@ -84,7 +84,7 @@ double codecSeconds(const Settings& s, const std::vector<float>& voice)
     const auto frameSize = s.rate > 60000.0 ? 2048 : 1024;
     if (lineprofile::at(s.type).codecAmount <= 0.0f)
         return 0.0;
-    SpectralCodec codec;
+    ModelledCodec codec;
     codec.prepare(frameSize);
     codec.setBlock(lineprofile::at(s.type), 0.6f, frameSize, s.rate);
     juce::dsp::FFT fft(frameSize == 1024 ? 10 : 11);

@@ -85,7 +85,7 @@ TEST_CASE("the codec keeps the strongest bins of the band")
     for (const auto& c : cases)
     {
         INFO("type " << c.type << ", quality " << c.quality << ", N " << c.frameSize);
-        SpectralCodec codec;
+        ModelledCodec codec;
         codec.prepare(c.frameSize);
         codec.setBlock(lineprofile::at(c.type), c.quality, c.frameSize, c.rate);
         CHECK(codec.bandLow() == c.lo);

@@ -174,7 +174,7 @@ private:
     const CodecTraits& codecTraits;
 };
 
-// The codec parameter's choices, in their order: the line's own spectral codec first, so a state
+// The codec parameter's choices, in their order: the line's own modelled codec first, so a state
 // from before the real codecs plays as it did, then each real codec.
 enum class CodecChoice
 {

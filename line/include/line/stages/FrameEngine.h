@@ -4,7 +4,7 @@
 #include "line/Nonblocking.h"
 #include "line/RealFft.h"
 #include "line/stages/Dropouts.h"
-#include "line/stages/SpectralCodec.h"
+#include "line/stages/ModelledCodec.h"
 
 #include <juce_core/juce_core.h>
 
@@ -121,7 +121,7 @@ private:
     int inputPosition = 0, samplesSinceFrame = 0, readPosition = 0;
 
     Dropouts dropouts;
-    SpectralCodec lineCodec;
+    ModelledCodec lineCodec;
     StatusListener* statusListener = nullptr;
     const LineProfile* profile = nullptr;
     float q = 0.0f, dr = 0.0f;

@@ -1,4 +1,4 @@
-#include "line/stages/SpectralCodec.h"
+#include "line/stages/ModelledCodec.h"
 #include "shared/TestAudio.h"
 
 #include <catch2/catch.hpp>
@@ -75,7 +75,7 @@ TEST_CASE("the codec sounds as its plain form does, within float rounding")
         {
             INFO("type " << type << ", quality " << q);
             const auto& p = lineprofile::at(type);
-            SpectralCodec codec;
+            ModelledCodec codec;
             codec.prepare(n);
             codec.setBlock(p, q, n, 48000.0);
             PlainCodec plain;
@@ -115,7 +115,7 @@ TEST_CASE("a codec whose quality moves every frame steps exactly as a new one")
     const auto voice = testaudio::speechLike(48000.0, 48000);
     const auto& p = lineprofile::at(lineprofile::internet);
     const float qualities[] = {0.0f, 0.6f, 0.25f, 0.6f, 1.0f, 0.05f};
-    SpectralCodec moving;
+    ModelledCodec moving;
     moving.prepare(n);
     for (int frame = 0; frame < 60; ++frame)
     {
@@ -125,7 +125,7 @@ TEST_CASE("a codec whose quality moves every frame steps exactly as a new one")
         std::copy(voice.begin() + frame * 512, voice.begin() + frame * 512 + n, frameBins.begin());
         fft.performRealOnlyForwardTransform(frameBins.data());
         auto expected = frameBins;
-        SpectralCodec fresh;
+        ModelledCodec fresh;
         fresh.prepare(n);
         fresh.setBlock(p, q, n, 48000.0);
         fresh.keepStrongestBins(expected.data());

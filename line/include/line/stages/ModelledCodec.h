@@ -7,10 +7,12 @@
 
 namespace linebird
 {
-// A low-bit-rate voice codec on a frame's frequency bins: only the strongest bins of the band
-// survive, and their levels are quantised in decibel steps. A garbled frame replays the envelope of
-// the last good frame with random phases: the frozen, robotic sound of a failing call.
-class SpectralCodec
+// The modelled line's coder, on one frame of the line's short-time transform: the loudest bins in
+// the band pass, the rest are dropped, and each one kept has its magnitude rounded onto a ladder of
+// equal steps in dB, which is what a speech coder short of bits leaves of a voice. A frame that
+// arrives garbled plays the magnitudes last heard intact under phases drawn afresh: the buzzing,
+// stuck voice of a call that is breaking up.
+class ModelledCodec
 {
 public:
     void prepare(int frameSize);

@@ -1,4 +1,4 @@
-#include "line/stages/SpectralCodec.h"
+#include "line/stages/ModelledCodec.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,7 +25,7 @@ float roundedHalfAway(float x) noexcept
 }
 } // namespace
 
-void SpectralCodec::prepare(int frameSize)
+void ModelledCodec::prepare(int frameSize)
 {
     bins = frameSize / 2 + 1;
     magnitudes.assign(static_cast<size_t>(bins), 0.0f);
@@ -35,7 +35,7 @@ void SpectralCodec::prepare(int frameSize)
     levelsStepDb.assign(2 * kCachedSteps, 0.0f); // no step is 0 dB: stepped levels need more than 0.1
 }
 
-void SpectralCodec::setBlock(const LineProfile& profile, float quality, int frameSize,
+void ModelledCodec::setBlock(const LineProfile& profile, float quality, int frameSize,
                              double sampleRate) noexcept LINEBIRD_NONBLOCKING
 {
     codecAmount = profile.codecAmount;
@@ -51,7 +51,7 @@ void SpectralCodec::setBlock(const LineProfile& profile, float quality, int fram
     keepCount = std::max(4, static_cast<int>(static_cast<float>(hi - lo) * keep));
 }
 
-void SpectralCodec::rememberMagnitudes(const float* frameBins) noexcept LINEBIRD_NONBLOCKING
+void ModelledCodec::rememberMagnitudes(const float* frameBins) noexcept LINEBIRD_NONBLOCKING
 {
     for (int k = 0; k < bins; ++k)
         lastGoodMagnitudes[static_cast<size_t>(k)] = magnitude(frameBins + 2 * k);
@@ -60,7 +60,7 @@ void SpectralCodec::rememberMagnitudes(const float* frameBins) noexcept LINEBIRD
 // The keepCount-th strongest magnitude, as the weakest of a min-heap that holds the strongest seen
 // so far. Most bins of a frame are too weak to enter it, which beats partitioning the whole
 // frame's bins once per frame.
-float SpectralCodec::thresholdForKeptBins() noexcept
+float ModelledCodec::thresholdForKeptBins() noexcept
 {
     auto* heap = sortScratch.data();
     const auto count = static_cast<size_t>(keepCount);
@@ -78,7 +78,7 @@ float SpectralCodec::thresholdForKeptBins() noexcept
     return heap[0];
 }
 
-float SpectralCodec::levelOfStep(float steps, float stepDb) noexcept
+float ModelledCodec::levelOfStep(float steps, float stepDb) noexcept
 {
     const auto computed = [&] { return std::pow(10.0f, steps * stepDb / 20.0f); };
     if (!(std::abs(steps) < static_cast<float>(kCachedSteps)))
@@ -92,23 +92,23 @@ float SpectralCodec::levelOfStep(float steps, float stepDb) noexcept
     return levels[slot];
 }
 
-float SpectralCodec::quantised(float m, float stepDb) noexcept
+float ModelledCodec::quantised(float m, float stepDb) noexcept
 {
     const auto d = 20.0f * std::log10(m + 1.0e-12f);
     return levelOfStep(roundedHalfAway(d / stepDb), stepDb);
 }
 
-float SpectralCodec::levelStepDb(float strength) const noexcept
+float ModelledCodec::levelStepDb(float strength) const noexcept
 {
     return strength * (1.5f + 5.0f * (1.0f - q));
 }
 
-float SpectralCodec::quantisedIfStepped(float m, float stepDb) noexcept
+float ModelledCodec::quantisedIfStepped(float m, float stepDb) noexcept
 {
     return stepDb > 0.1f && m > 0.0f ? quantised(m, stepDb) : m;
 }
 
-void SpectralCodec::keepStrongestBins(float* frameBins) noexcept LINEBIRD_NONBLOCKING
+void ModelledCodec::keepStrongestBins(float* frameBins) noexcept LINEBIRD_NONBLOCKING
 {
     for (int k = 0; k < bins; ++k)
         magnitudes[static_cast<size_t>(k)] = magnitude(frameBins + 2 * k);
@@ -137,13 +137,14 @@ void SpectralCodec::keepStrongestBins(float* frameBins) noexcept LINEBIRD_NONBLO
     std::copy(magnitudes.begin(), magnitudes.end(), lastGoodMagnitudes.begin());
 }
 
-float SpectralCodec::garbleStepDb() const noexcept LINEBIRD_NONBLOCKING
+float ModelledCodec::garbleStepDb() const noexcept LINEBIRD_NONBLOCKING
 {
-    // At least half strength, even on a line whose own codec is gentler.
+    // A garbled frame's ladder is never finer than a half-strength coder's, however gentle the
+    // line's own coder is.
     return levelStepDb(std::max(0.5f, codecAmount));
 }
 
-void SpectralCodec::writeGarbledBin(float* bin, int k, float stepDb, float draw) noexcept LINEBIRD_NONBLOCKING
+void ModelledCodec::writeGarbledBin(float* bin, int k, float stepDb, float draw) noexcept LINEBIRD_NONBLOCKING
 {
     const auto m = quantisedIfStepped(lastGoodMagnitudes[static_cast<size_t>(k)], stepDb);
     const auto phi = draw * juce::MathConstants<float>::twoPi;
