@@ -41,13 +41,6 @@ std::int16_t toSample(float x) noexcept
     return static_cast<std::int16_t>(std::clamp(std::lrint(x * 32768.0f), -32768L, 32767L));
 }
 
-// The share of the network's delays the playout buffer sets out to wait for: the one it learns
-// to aim at, as the last second's delays show it.
-constexpr double kAimedShare = 0.98;
-
-// The clock drift's control reaches this far either way.
-constexpr float kLargestDrift = 100.0f;
-
 // The buffer corrects its delay once it is this share of a packet off its aim, and stops once it
 // is within the second share.
 constexpr double kStartCorrecting = 0.25, kStopCorrecting = 1.0 / 16.0;
@@ -93,7 +86,7 @@ void CodecPath::makeResamplers()
         int made = 0;
         drift[slot].reset(speex_resampler_init(1, codecRate, codecRate, kResamplerQuality, &made));
         // Its tables and memory grown once to the largest drift's, so that no setting needs more.
-        for (const auto ppm : {kLargestDrift, -kLargestDrift, 0.0f})
+        for (const auto ppm : {Network::kLargestDriftPpm, -Network::kLargestDriftPpm, 0.0f})
             setDriftOf(drift[slot].get(), kCodecRates[slot], ppm);
         driftSet = 0.0f;
         down[slot].reset();
@@ -199,7 +192,7 @@ int CodecPath::latencyOf(CodecChoice codec, const Network& over) const noexcept 
 
 int CodecPath::largestLatency() const noexcept
 {
-    const Network jumpiest{100.0f, 0.0f, true};
+    const Network jumpiest{Network::kLargestJitterMs, 0.0f, true};
     int largest = 0;
     for (const auto choice : kRealCodecs)
         largest = std::max(largest, latencyOf(choice, jumpiest));
@@ -234,7 +227,8 @@ double CodecPath::bufferAim(const CodecTraits& traits,
                             const Network& over) const noexcept LINEBIRD_NONBLOCKING
 {
     const auto jitter =
-        NetworkDelay::quantile(kAimedShare, static_cast<double>(over.jitterMs)) * hostRate / 1000.0;
+        NetworkDelay::quantile(PlayoutBuffer::kAimedShare, static_cast<double>(over.jitterMs)) * hostRate /
+        1000.0;
     return jitter + bufferMargin(traits, over);
 }
 
@@ -255,7 +249,7 @@ void CodecPath::setNetwork(const Network& over) noexcept LINEBIRD_NONBLOCKING
 
 void CodecPath::setDrift(float ppm) noexcept LINEBIRD_NONBLOCKING
 {
-    driftSet = std::clamp(ppm, -kLargestDrift, kLargestDrift);
+    driftSet = std::clamp(ppm, -Network::kLargestDriftPpm, Network::kLargestDriftPpm);
     for (size_t slot = 0; slot < drift.size(); ++slot)
         LINEBIRD_UNCHECKED_CALL(setDriftOf(drift[slot].get(), kCodecRates[slot], driftSet);)
     driftPending = 0;
@@ -457,7 +451,7 @@ std::pair<int, int> CodecPath::toDriftedRate(const float* samples, int count,
 float CodecPath::expectedLossAt(float dropouts, const Network& over) noexcept LINEBIRD_NONBLOCKING
 {
     const auto promise = PacketChannel::promiseAt(dropouts);
-    const auto lateOverNetwork = over.jitterMs > 0.0f ? 1.0 - kAimedShare : 0.0;
+    const auto lateOverNetwork = over.jitterMs > 0.0f ? 1.0 - PlayoutBuffer::kAimedShare : 0.0;
     return static_cast<float>(promise.lostShare + promise.poorShare * kLateShare + lateOverNetwork);
 }
 

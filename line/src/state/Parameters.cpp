@@ -1,6 +1,7 @@
 #include "line/state/Parameters.h"
 
 #include "line/LineProfile.h"
+#include "line/codecs/CodecPath.h"
 #include "line/codecs/VoiceCodec.h"
 
 #include <cmath>
@@ -41,6 +42,7 @@ juce::StringArray codecChoices(const char* first)
 }
 
 constexpr int kCallNetworkVersion = 3;
+using Network = CodecPath::Network;
 
 ParameterDeclaration switchedOff(Param param, const char* id, const char* name)
 {
@@ -62,8 +64,26 @@ std::array<ParameterDeclaration, kParameterCount> declare()
         percent(Param::mix, "mix", "Mix", 100.0f),
         {Param::output, "output", "Output", -24.0f, 12.0f, 0.1f, 0.0f, "dB", {}, 1},
         choice(Param::codec, "codec", "Codec", codecChoices("Modelled"), 0, 2),
-        {Param::jitter, "jitter", "Jitter", 0.0f, 100.0f, 1.0f, 0.0f, "ms", {}, kCallNetworkVersion},
-        {Param::drift, "drift", "Clock Drift", -100.0f, 100.0f, 1.0f, 0.0f, "ppm", {}, kCallNetworkVersion},
+        {Param::jitter,
+         "jitter",
+         "Jitter",
+         0.0f,
+         Network::kLargestJitterMs,
+         1.0f,
+         0.0f,
+         "ms",
+         {},
+         kCallNetworkVersion},
+        {Param::drift,
+         "drift",
+         "Clock Drift",
+         -Network::kLargestDriftPpm,
+         Network::kLargestDriftPpm,
+         1.0f,
+         0.0f,
+         "ppm",
+         {},
+         kCallNetworkVersion},
         switchedOff(Param::dtx, "dtx", "DTX"),
         switchedOff(Param::fec, "fec", "FEC"),
         choice(Param::bridge, "bridge", "Second Codec", codecChoices("None"), 0, kCallNetworkVersion),

@@ -84,6 +84,9 @@ public:
     // in-band recovery is on. Radio codecs keep their circuit's fixed timing.
     struct Network
     {
+        // As far as the line models them.
+        static constexpr float kLargestJitterMs = 100.0f, kLargestDriftPpm = 100.0f;
+
         float jitterMs = 0.0f, driftPpm = 0.0f;
         bool recovery = false;
     };

@@ -22,7 +22,12 @@ namespace linebird
 class PlayoutBuffer
 {
 public:
-    static constexpr int kSlots = 128; // 2.56 s of 20-ms packets
+    static constexpr int kSlots = 128;              // 2.56 s of 20-ms packets
+    static constexpr int kWindow = 50;              // a second of packets
+    static constexpr int kWindowRank = kWindow - 2; // the second largest of the window's delays
+    // The share of the network's delays the buffer sets out to wait for: the second largest of 50
+    // is the one 98 % of them keep within.
+    static constexpr double kAimedShare = (kWindowRank + 1.0) / kWindow;
     static constexpr double kNever = std::numeric_limits<double>::infinity();
 
     struct Packet
@@ -63,9 +68,7 @@ public:
     }
 
 private:
-    static constexpr int kWindow = 50;              // a second of packets
-    static constexpr int kWindowRank = kWindow - 2; // the 98th percentile of 50
-    static constexpr int kLargestAim = 50;          // packets' worth: a second
+    static constexpr int kLargestAim = 50; // packets' worth: a second
 
     void aimAgain(double delay) noexcept LINEBIRD_NONBLOCKING;
 
